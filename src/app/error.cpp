@@ -1,0 +1,34 @@
+#include "app/error.h"
+
+#include "app/FileNames.h"
+#include "app/deblog.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace app {
+
+std::string ErrorReportText(const std::string& place, const std::string& message)
+{
+    return "Error in " + place + "." + std::to_string(Checkpoint) + " with " + message;
+}
+
+void ReportError(const std::string& place, const std::string& message)
+{
+    const std::string text = ErrorReportText(place, message);
+    WriteLog(text);
+    platform::ShowBox(platform::BoxKind::Warning, text, platform::Button::Ok);
+}
+
+void ReportFatal(const std::string& place, const std::string& message)
+{
+    const std::string text = ErrorReportText(place, message);
+    WriteLog(text);
+    platform::ShowBox(platform::BoxKind::Error, text, platform::Button::Ok);
+    std::remove((platform::ProgramDirectory() + kRunningFlagName).c_str());
+    std::exit(1);
+}
+
+} // namespace app

@@ -1,0 +1,58 @@
+#include "platform/QtDialogs.h"
+
+#include "platform/Services.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <map>
+
+namespace platform {
+
+namespace {
+QMessageBox::Icon iconOf(BoxKind kind)
+{
+    switch (kind) {
+    case BoxKind::Warning: return QMessageBox::Warning;
+    case BoxKind::Error: return QMessageBox::Critical;
+    case BoxKind::Information: return QMessageBox::Information;
+    case BoxKind::Confirm: return QMessageBox::Question;
+    case BoxKind::Plain: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+Button QtDialogs::show(const Box& box)
+{
+    QMessageBox mb;
+    mb.setIcon(iconOf(box.kind));
+    mb.setWindowTitle(QString::fromLocal8Bit(box.title.empty() ? DefaultTitle(box.kind) : box.title));
+    mb.setText(QString::fromLocal8Bit(box.text));
+
+    static const std::pair<Button, QMessageBox::StandardButton> table[] = {
+        {Button::Ok, QMessageBox::Ok},         {Button::Yes, QMessageBox::Yes},
+        {Button::No, QMessageBox::No},         {Button::Retry, QMessageBox::Retry},
+        {Button::Ignore, QMessageBox::Ignore}, {Button::Cancel, QMessageBox::Cancel},
+        {Button::Help, QMessageBox::Help}};
+    std::map<QAbstractButton*, Button> ours;
+    for (const auto& [b, sb] : table)
+        if (box.buttons.has(b))
+            ours[mb.addButton(sb)] = b;
+    for (const auto& [b, sb] : table)
+        if (b == DefaultButton(box.buttons) && mb.button(sb))
+            mb.setDefaultButton(sb);
+
+    // The Help button opens the topic and leaves the box up, as help buttons do.
+    for (;;) {
+        mb.exec();
+        auto it = ours.find(mb.clickedButton());
+        Button answer = it == ours.end() ? DefaultButton(box.buttons) : it->second;
+        if (box.buttons.has(Button::Cancel) && it == ours.end())
+            answer = Button::Cancel;
+        if (answer != Button::Help)
+            return answer;
+        ShowHelp(box.helpContext);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/QtPlatform.h"
+
+#include "platform/Paths.h"
+#include "platform/QtDialogs.h"
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+#include <cstdlib>
+
+namespace platform {
+
+bool IsHeadless()
+{
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+void PrepareQtPlatform()
+{
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if ((!chosen || !*chosen) && IsHeadless())
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void InstallQtServices()
+{
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (offscreen || IsHeadless())
+        setDialogs(std::make_unique<ConsoleDialogs>());
+    else
+        setDialogs(std::make_unique<QtDialogs>());
+
+    if (!offscreen) {
+        SetBeepHandler([] { QApplication::beep(); });
+        SetHelpHandler([](int context) {
+            // The help pages ship beside the program; each topic is an anchor "topic-N".
+            for (const std::string& dir : {ProgramDirectory(), ExecutableDirectory()}) {
+                QFileInfo page(QString::fromLocal8Bit(dir + "help/sorrlind.html"));
+                if (page.exists()) {
+                    QUrl url = QUrl::fromLocalFile(page.absoluteFilePath());
+                    url.setFragment(QStringLiteral("topic-%1").arg(context));
+                    QDesktopServices::openUrl(url);
+                    return;
+                }
+            }
+        });
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+// The windowed side of the platform layer: chooses Qt's platform before the application object
+// exists and installs the real message boxes, help viewer and beep once it does.
+
+namespace platform {
+
+// True when neither DISPLAY nor WAYLAND_DISPLAY is set.
+bool IsHeadless();
+
+// Call before constructing QApplication: without a display (and without an explicit
+// QT_QPA_PLATFORM) selects the offscreen platform so the program can run from cron or CI.
+void PrepareQtPlatform();
+
+// Call after constructing QApplication: message boxes become QMessageBox windows (console boxes
+// when headless), help opens the shipped HTML help, and Beep uses the desktop's bell.
+void InstallQtServices();
+
+} // namespace platform
