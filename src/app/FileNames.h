@@ -5,5 +5,8 @@ namespace app {
 
 inline constexpr const char* kRunningFlagName = "Running.flg";
 inline constexpr const char* kTrayIconFlagName = "TrayIcon.FLG";
+inline constexpr const char* kTrashFileName = "trash.dat";
+// Where a message retrieved for the trash is staged before it is appended.
+inline constexpr const char* kTrashStagingFileName = "tmp$2$_$.tmp";
 
 } // namespace app

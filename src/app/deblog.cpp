@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <cstdio>
+#include <string>
 
 namespace app {
 
@@ -22,16 +23,17 @@ QString longTimeFormat(const QLocale& locale)
 }
 } // namespace
 
-std::string LogTimestamp()
+std::string LocalDateTimeText()
 {
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     QString s = locale.toString(now.date(), QLocale::ShortFormat);
     s += QLatin1Char(' ');
     s += locale.toString(now.time(), longTimeFormat(locale));
-    s += QLatin1String(": ");
     return s.toLocal8Bit().toStdString();
 }
+
+std::string LogTimestamp() { return LocalDateTimeText() + ": "; }
 
 void WriteLog(std::string_view text)
 {

@@ -20,7 +20,11 @@ extern int Checkpoint;
 // Full path of the debug log in the program directory.
 std::string DebugLogPath();
 
-// The entry prefix for the current moment: short date, blank, long time, ": ".
+// The current local date and time as people read them: the locale's short date, a blank, the
+// locale's long time (without a time zone).
+std::string LocalDateTimeText();
+
+// The entry prefix for the current moment: LocalDateTimeText() + ": ".
 std::string LogTimestamp();
 
 // Appends one entry. When the log cannot be opened or written the entry is lost silently:
