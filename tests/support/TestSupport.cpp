@@ -31,11 +31,17 @@ TempDir::~TempDir()
 
 ProgramDirScope::ProgramDirScope() : previous_(platform::ProgramDirectory())
 {
+    const char* config = std::getenv("SORRELIND_CONFIG_DIR");
+    previousConfigDir_ = config ? config : "";
     platform::SetProgramDirectory(dir_.path());
     ::setenv("SORRELIND_CONFIG_DIR", dir_.path().c_str(), 1);
 }
 
-ProgramDirScope::~ProgramDirScope() { platform::SetProgramDirectory(previous_); }
+ProgramDirScope::~ProgramDirScope()
+{
+    platform::SetProgramDirectory(previous_);
+    ::setenv("SORRELIND_CONFIG_DIR", previousConfigDir_.c_str(), 1);
+}
 
 std::string Slurp(const std::string& path)
 {

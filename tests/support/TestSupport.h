@@ -35,6 +35,7 @@ public:
 private:
     TempDir dir_;
     std::string previous_;
+    std::string previousConfigDir_;
 };
 
 // The scripted message boxes installed for every test; cleared before each test.
