@@ -1,0 +1,81 @@
+#pragma once
+// The settings record and the two operations that move it between memory and the settings
+// file: LoadSettings fills it, SaveSettings writes it (and the three address lists). The
+// properties wizard edits the record directly; the scheduler and the clearing run read it.
+// Only this module writes the record's keys to the file.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+// When runs start by themselves. The three schedule options of the file form one choice;
+// None when the file selects none of them (the scheduler then starts nothing).
+enum class Schedule { None, Daily, Every, OnDemand };
+
+// The in-memory settings. Defaults are those of a missing settings file.
+struct SettingsRecord {
+    std::string pop3ServerAddress;
+    std::string login;
+    std::string connection;             // the dial-up connection's name
+    std::string password;               // readable; stored scrambled as EPassword
+    Schedule schedule = Schedule::OnDemand;
+    std::string dailyTime = "07:00";    // "Daily at" time, "h:mm" or "hh:mm"
+    std::string frequency = "01:00";    // "Every" interval, hours and minutes
+    bool reviewTrash = true;
+    bool collectAfterwards = true;
+    bool minimizeRunWindow = false;
+    bool stayConnected = false;
+    bool weekends = false;
+    std::string mailerChoice = "Default";
+    int messageTotal = 0;
+    int spamTotal = 0;
+    std::string retains = "50";         // decimal text: messages the trash file keeps
+
+    // The address lists as the wizard edits them, one entry per item, in the order they are
+    // written. LoadSettings leaves them alone (the wizard loads them from their files).
+    std::vector<std::string> alwaysReject;
+    std::vector<std::string> alwaysAccept;
+    std::vector<std::string> myAddresses;
+};
+
+// The process-wide record.
+SettingsRecord& Settings();
+
+// Fills the record from the settings file; a missing file, section or key gives the defaults,
+// and so does a value that is unusable for its key (junk in a number, a time that is no
+// "h:mm", a Retains that is no count).
+// A readable Password key is converted: its scrambled form is written to EPassword and the key
+// deleted. Sets the checkpoint code per step (1001...) and 1999 when done.
+// Throws platform::ProfileWriteError when that conversion cannot write the file.
+void LoadSettings();
+
+// Writes the record's keys to the settings file (the password freshly scrambled) and the three
+// address lists to Unwanted.dat, wanted.dat and MyAddresses.dat in the program directory.
+// Never writes Password, the totals, Retains or the last-run dates.
+// Throws platform::ProfileWriteError at the first key the file refuses; keys written before
+// stay written.
+void SaveSettings();
+
+// The scrambled, hex-encoded form of a password as EPassword stores it, and back.
+std::string EncodePassword(std::string_view password);
+std::string DecodePassword(std::string_view stored);
+
+// Dates and times persisted in the settings file (LastScheduledClear, LastEveryClear) have one
+// fixed numeric form whatever the locale: "d/m/yyyy" for a date, "d/m/yyyy hh:mm:ss" with a
+// 24-hour time for a date-time.
+struct StoredDateTime {
+    std::chrono::year_month_day date{};
+    std::chrono::seconds timeOfDay{0};
+    friend bool operator==(const StoredDateTime&, const StoredDateTime&) = default;
+};
+std::string FormatStoredDate(std::chrono::year_month_day date);
+std::string FormatStoredDateTime(const StoredDateTime& when);
+// Reads "d/m/yyyy" with an optional " h:mm" or " h:mm:ss"; nullopt for anything else,
+// impossible dates and times included. "1/1/1900" is the first of January 1900, midnight.
+std::optional<StoredDateTime> ParseStoredDateTime(std::string_view text);
+
+} // namespace settings
