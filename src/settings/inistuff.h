@@ -4,8 +4,6 @@
 // properties wizard edits the record directly; the scheduler and the clearing run read it.
 // Only this module writes the record's keys to the file.
 
-#include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +44,8 @@ struct SettingsRecord {
 SettingsRecord& Settings();
 
 // Fills the record from the settings file; a missing file, section or key gives the defaults,
-// and so does a value that is unusable for its key (junk in a number, a time that is no
-// "h:mm", a Retains that is no count).
+// and so does a number, a switch or a Retains count that does not convert. Times are kept as
+// read: the scheduler converts them (and reports one it cannot).
 // A readable Password key is converted: its scrambled form is written to EPassword and the key
 // deleted. Sets the checkpoint code per step (1001...) and 1999 when done.
 // Throws platform::ProfileWriteError when that conversion cannot write the file.
@@ -63,19 +61,5 @@ void SaveSettings();
 // The scrambled, hex-encoded form of a password as EPassword stores it, and back.
 std::string EncodePassword(std::string_view password);
 std::string DecodePassword(std::string_view stored);
-
-// Dates and times persisted in the settings file (LastScheduledClear, LastEveryClear) have one
-// fixed numeric form whatever the locale: "d/m/yyyy" for a date, "d/m/yyyy hh:mm:ss" with a
-// 24-hour time for a date-time.
-struct StoredDateTime {
-    std::chrono::year_month_day date{};
-    std::chrono::seconds timeOfDay{0};
-    friend bool operator==(const StoredDateTime&, const StoredDateTime&) = default;
-};
-std::string FormatStoredDate(std::chrono::year_month_day date);
-std::string FormatStoredDateTime(const StoredDateTime& when);
-// Reads "d/m/yyyy" with an optional " h:mm" or " h:mm:ss"; nullopt for anything else,
-// impossible dates and times included. "1/1/1900" is the first of January 1900, midnight.
-std::optional<StoredDateTime> ParseStoredDateTime(std::string_view text);
 
 } // namespace settings

@@ -144,13 +144,13 @@ TEST_F(SettingsStore, DamagedFilesLoadWithDefaults)
         const char* name;
         std::string content;
     } cases[] = {
-        {"junk values", "[Default]\r\nMessageTotal=lots\r\nSpamTotal=0x\r\nTime=seven\r\n"
-                        "Frequency=1:5\r\nRetains=many\r\nAlwaysReviewTrash=yes\r\nEPassword=zz\r\n"},
-        {"binary bytes", "\x00\xff[Default\x00]\r\n\x01\x02=\x03\r\n[Default]\r\nTime=\xff:\x00\r\n"s},
+        {"junk values", "[Default]\r\nMessageTotal=lots\r\nSpamTotal=0x\r\nRetains=many\r\n"
+                        "AlwaysReviewTrash=yes\r\nWeekends=on\r\nEPassword=zz\r\n"},
+        {"binary bytes", "\x00\xff[Default\x00]\r\n\x01\x02=\x03\r\n[Default]\r\nSpamTotal=\xff:\x00\r\n"s},
         {"duplicate sections", "[Default]\r\nSpamTotal=x\r\n[Default]\r\nSpamTotal=9\r\nMessageTotal=9\r\n"},
-        {"megabyte line", "[Default]\r\nTime=" + std::string(1 << 20, '7') + "\r\n" + std::string(1 << 20, '[') + "\r\n"},
+        {"megabyte line", "[Default]\r\nMessageTotal=" + std::string(1 << 20, '7') + "\r\n" + std::string(1 << 20, '[') + "\r\n"},
         {"no line ends", std::string(5000, '=')},
-        {"time out of range", "[Default]\r\nTime=24:00\r\nFrequency=01:60\r\nRetains=-3\r\n"},
+        {"negative count", "[Default]\r\nRetains=-3\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,34 +200,4 @@ TEST_F(SettingsStore, RefusedWriteReachesTheCaller)
     ::setenv("SORRELIND_CONFIG_DIR", dir.file("blocker/config").c_str(), 1);
     EXPECT_THROW(SaveSettings(), platform::ProfileWriteError);
     ::setenv("SORRELIND_CONFIG_DIR", dir.path().c_str(), 1);
-}
-
-TEST(StoredDates, FixedNumericFormWhateverTheLocale)
-{
-    using namespace std::chrono;
-    const StoredDateTime when{year(2026) / 12 / 3, hours(7) + minutes(5) + seconds(9)};
-    EXPECT_EQ(FormatStoredDate(when.date), "3/12/2026");
-    EXPECT_EQ(FormatStoredDateTime(when), "3/12/2026 07:05:09");
-    EXPECT_EQ(ParseStoredDateTime(FormatStoredDateTime(when)), when);
-
-    struct Case {
-        const char* text;
-        std::optional<StoredDateTime> expected;
-    } cases[] = {
-        {"1/1/1900", StoredDateTime{year(1900) / 1 / 1, seconds(0)}},
-        {"31/12/1999 23:59", StoredDateTime{year(1999) / 12 / 31, hours(23) + minutes(59)}},
-        {"29/2/2024 0:00:01", StoredDateTime{year(2024) / 2 / 29, seconds(1)}},
-        {"29/2/2023", std::nullopt},
-        {"12/31/1999", std::nullopt},
-        {"1/1/1900 24:00", std::nullopt},
-        {"1/1/1900 7", std::nullopt},
-        {"1-1-1900", std::nullopt},
-        {"", std::nullopt},
-        {"1/1/19000", std::nullopt},
-        {"/1/1900", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseStoredDateTime(c.text), c.expected);
-    }
 }
