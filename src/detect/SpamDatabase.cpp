@@ -1,0 +1,274 @@
+#include "detect/SpamDatabase.h"
+
+#include "app/FileNames.h"
+#include "app/deblog.h"
+#include "app/error.h"
+#include "app/readastr.h"
+#include "detect/ParseField.h"
+#include "detect/SpamDatabaseLists.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "settings/crypt.h"
+#include "settings/keys.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <system_error>
+
+namespace detect {
+
+namespace {
+
+// Help topics of the update messages.
+constexpr int kInvalidUpdateHelp = 9900;
+constexpr int kOldVersionHelp = 9902;
+
+struct HeldDatabase {
+    std::string senderField;
+    std::string checksumBlock;
+    std::string sequence;
+    std::string versionText;
+    bool overflow = false;
+};
+
+HeldDatabase& held()
+{
+    static HeldDatabase state;
+    return state;
+}
+
+// The list fields in the order they are loaded, with the codes each one fails with.
+struct ListField {
+    int number;
+    int emptyCode;
+    int checksumCode;
+};
+constexpr ListField kListFields[] = {
+    {kSendersField, kSendersEmpty, kSendersChecksum},
+    {kDomainsField, kDomainsEmpty, kDomainsChecksum},
+    {kMailersField, kMailersEmpty, kMailersChecksum},
+    {kHeaderPhrasesField, kHeaderPhrasesEmpty, kHeaderPhrasesChecksum},
+    {kRelaysField, kRelaysEmpty, kRelaysChecksum},
+    {kSubjectsField, kSubjectsEmpty, kSubjectsChecksum},
+};
+
+// Puts one list field where the classifier reads it, replacing the old one at once.
+void holdListField(int number, const std::string& text)
+{
+    SpamDatabaseLists lists = DatabaseLists();
+    switch (number) {
+    case kSendersField:
+        held().senderField = text;
+        return; // the sender table is reloaded only once the field has passed its checks
+    case kDomainsField:
+        lists.domains = text;
+        break;
+    case kMailersField:
+        // The mailer list is tested with a CR LF in front, so its first line is an entry too.
+        lists.mailers = "\r\n" + text;
+        break;
+    case kHeaderPhrasesField:
+        lists.headerPhrases = text;
+        break;
+    case kRelaysField:
+        lists.relays = text;
+        break;
+    case kSubjectsField:
+        lists.subjects = text;
+        break;
+    }
+    InstallDatabaseLists(std::move(lists));
+}
+
+// Fills the sender table from the entries of field 200 (texts between two CR LF pairs). The
+// table has kSenderTableCapacity places; filling the last one sets the overflow flag and ends
+// the load, whether or not more entries follow.
+void loadSenderTable(std::string_view field)
+{
+    held().overflow = false;
+    SpamDatabaseLists lists = DatabaseLists();
+    lists.senders.clear();
+    std::size_t start = field.find("\r\n");
+    while (start != std::string_view::npos) {
+        const std::size_t end = field.find("\r\n", start + 2);
+        if (end == std::string_view::npos)
+            break;
+        const std::string_view entry = field.substr(start + 2, end - start - 2);
+        if (!entry.empty()) {
+            lists.senders.emplace_back(entry);
+            if (static_cast<int>(lists.senders.size()) >= kSenderTableCapacity) {
+                held().overflow = true;
+                break;
+            }
+        }
+        start = end;
+    }
+    InstallDatabaseLists(std::move(lists));
+}
+
+// The checksum the checksum block records for field N: the value of its first "N: " line.
+long long recordedChecksum(int n)
+{
+    return StrToIntSafe(GetHeaderField(std::to_string(n) + ": ", held().checksumBlock));
+}
+
+void letEventsRun()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// Copies `source` over `target` through a temporary file beside the target, so that a copy
+// that fails half-way leaves the old database whole instead of a truncated one. A failure is
+// logged; the caller goes on as if the copy had succeeded, since the update is already loaded.
+void replaceFile(const std::string& source, const std::string& target)
+{
+    namespace fs = std::filesystem;
+    const std::string temporary = target + ".new";
+    std::error_code ec;
+    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::rename(temporary, target, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        app::WriteLog("Update not copied to " + target);
+    }
+}
+
+} // namespace
+
+std::string GetMarkedField(int n, std::string_view text)
+{
+    const char open = static_cast<char>(n);
+    const char close = static_cast<char>(n + 1);
+    const std::size_t end = text.find(close);
+    if (end == std::string_view::npos)
+        return {};
+    const std::size_t marker = text.find(open);
+    if (marker == std::string_view::npos)
+        return std::string(text.substr(0, end));
+    if (end < marker)
+        return {};
+    return std::string(text.substr(marker + 1, end - marker - 1));
+}
+
+long long FieldChecksum(std::string_view field)
+{
+    long long sum = 0;
+    for (char c : field)
+        sum += static_cast<unsigned char>(c);
+    return sum;
+}
+
+int LoadSpamDatabase(const std::string& path)
+{
+    const std::string raw = app::ReadFileString(path);
+    if (raw.size() < kMinimumDatabaseSize)
+        return kDatabaseFileTooShort;
+    letEventsRun();
+
+    const std::string text = settings::UnscrambleText(raw, kDatabaseSaltPosition);
+    if (text.size() < kMinimumDatabaseSize)
+        return kDatabaseTextTooShort;
+
+    const std::string versionBlock = GetMarkedField(kVersionField, text);
+    if (versionBlock.find(kDatabaseFormatMarker) == std::string::npos)
+        return kDatabaseWrongFormat;
+
+    const bool verify = fileExists(platform::ProgramDirectory() + kChecksumFlagName);
+    held().checksumBlock = "\r\n" + GetMarkedField(kChecksumField, text);
+
+    for (const ListField& f : kListFields) {
+        const std::string field = GetMarkedField(f.number, text);
+        holdListField(f.number, field);
+        if (field.empty())
+            return f.emptyCode;
+        if (verify && FieldChecksum(field) != recordedChecksum(f.number))
+            return f.checksumCode;
+        if (f.number == kSendersField) {
+            letEventsRun();
+            loadSenderTable(field);
+        }
+    }
+
+    const std::string sequence = GetHeaderField("Sequence: ", versionBlock);
+    const std::string date = GetHeaderField("Date: ", versionBlock);
+    held().sequence = sequence;
+    held().versionText = date + " Sequence: " + sequence;
+
+    settings::SettingsProfile().WriteString(settings::kGeneralSection, settings::kSequence,
+                                            sequence);
+    return kDatabaseLoaded;
+}
+
+int ApplyUpdateFile(const std::string& path)
+{
+    if (!fileExists(path))
+        return kUpdateFileMissing;
+    const int code = LoadSpamDatabase(path);
+    if (code != kDatabaseLoaded)
+        return code;
+
+    // The validated file replaces the database as it is, still scrambled.
+    const std::string target = platform::ProgramDirectory() + kSpamDatabaseName;
+    std::error_code ec;
+    if (!std::filesystem::equivalent(path, target, ec))
+        replaceFile(path, target);
+    app::WriteLog("Vedazeve update to " + held().versionText);
+    return kDatabaseLoaded;
+}
+
+void RefreshSpamDatabase()
+{
+    const std::string recorded = settings::SettingsProfile().ReadString(
+        settings::kGeneralSection, settings::kSequence, settings::kSequenceDefault);
+    if (recorded == held().sequence)
+        return;
+    const std::string path = platform::ProgramDirectory() + kSpamDatabaseName;
+    const int code = LoadSpamDatabase(path);
+    if (code != kDatabaseLoaded)
+        app::ReportFatal(path, "damaged, " + std::to_string(code)); // deletes Running.flg
+}
+
+void WarnIfDatabaseOverflow()
+{
+    if (!held().overflow)
+        return;
+    platform::ShowBox(platform::BoxKind::Warning,
+                      "Your copy of Sorrelind is old and cannot fully use the updated data you "
+                      "have just received. Please updrade",
+                      platform::Button::Ok, kOldVersionHelp);
+}
+
+int ApplyUpdateFromCommandLine(const std::string& fileName)
+{
+    const int code = ApplyUpdateFile(fileName);
+    if (code != kDatabaseLoaded) {
+        platform::ShowBox(platform::BoxKind::Error,
+                          fileName + " is not a valid Sorrelind update file. Please quote " +
+                              std::to_string(code),
+                          platform::Button::Ok | platform::Button::Help, kInvalidUpdateHelp);
+        return code;
+    }
+    platform::ShowBox(platform::BoxKind::Information,
+                      fileName + " was used to update Sorrelind successfully.",
+                      platform::Button::Ok);
+    WarnIfDatabaseOverflow();
+    return code;
+}
+
+const std::string& HeldDatabaseSequence() { return held().sequence; }
+const std::string& DatabaseVersionText() { return held().versionText; }
+bool DatabaseOverflowed() { return held().overflow; }
+const std::string& HeldChecksumBlock() { return held().checksumBlock; }
+const std::string& HeldSenderField() { return held().senderField; }
+void ClearHeldDatabaseSequence() { held().sequence.clear(); }
+
+} // namespace detect

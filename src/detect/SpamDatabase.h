@@ -1,0 +1,109 @@
+#pragma once
+// The spam database: loading spambase.dat and update files into the lists the classifier reads,
+// validating and installing updates, and refreshing the held database when another copy of the
+// program has installed a newer one.
+//
+// A database file is a scrambled text (salt at position 7) in which single marker bytes delimit
+// the fields: 200 sender fragments, 201 domains, 202 mail program names, 203 header phrases,
+// 204 relay fragments, 205 subject phrases, 206 the version block (must hold "45102", a
+// "Sequence: " and a "Date: " line), and 250 the checksum block ("N: sum" per list field).
+// Field N lies between the first byte N and the first byte N + 1.
+//
+// Every operation runs on the user-interface thread; loading lets pending events run twice.
+
+#include <string>
+#include <string_view>
+
+namespace detect {
+
+// Results of LoadSpamDatabase and ApplyUpdateFile. The codes of fields 202 to 205 do not follow
+// the field numbers; stored reports and the publisher's support quote them as they are.
+enum SpamDatabaseCode : int {
+    kDatabaseLoaded = 0,
+    kDatabaseFileTooShort = 51001,   // fewer than 1000 bytes, or no such file
+    kDatabaseTextTooShort = 51002,   // the descrambled text has fewer than 1000 bytes
+    kDatabaseWrongFormat = 51003,    // the version block lacks the format marker
+    kSendersEmpty = 51100,           // field 200
+    kDomainsEmpty = 51101,           // field 201
+    kSubjectsEmpty = 51102,          // field 205
+    kMailersEmpty = 51103,           // field 202
+    kHeaderPhrasesEmpty = 51104,     // field 203
+    kRelaysEmpty = 51105,            // field 204
+    kSendersChecksum = 51200,
+    kDomainsChecksum = 51201,
+    kSubjectsChecksum = 51202,
+    kMailersChecksum = 51203,
+    kHeaderPhrasesChecksum = 51204,
+    kRelaysChecksum = 51205,
+    kUpdateFileMissing = 51300,      // ApplyUpdateFile only
+};
+
+// The shipped database in the program directory, and the flag file that turns on checksum
+// verification for every load.
+inline constexpr const char* kSpamDatabaseName = "spambase.dat";
+inline constexpr const char* kChecksumFlagName = "cs.flg";
+
+// The position of the two salt bytes in a scrambled database file.
+inline constexpr int kDatabaseSaltPosition = 7;
+// Files and descrambled texts shorter than this are rejected.
+inline constexpr std::size_t kMinimumDatabaseSize = 1000;
+// The version block of every database this program can read contains this text.
+inline constexpr const char* kDatabaseFormatMarker = "45102";
+
+// Field numbers, which are also the marker bytes that open them.
+inline constexpr int kSendersField = 200;
+inline constexpr int kDomainsField = 201;
+inline constexpr int kMailersField = 202;
+inline constexpr int kHeaderPhrasesField = 203;
+inline constexpr int kRelaysField = 204;
+inline constexpr int kSubjectsField = 205;
+inline constexpr int kVersionField = 206;
+inline constexpr int kChecksumField = 250;
+
+// The text between the first byte N and the first byte N + 1. Without a byte N it runs from the
+// start; without a byte N + 1, or with it before byte N, it is empty.
+std::string GetMarkedField(int n, std::string_view text);
+
+// The checksum of a field: the sum of its byte values (0 to 255).
+long long FieldChecksum(std::string_view field);
+
+// Loads a database file into the held lists and returns 0 or an error code. On failure the held
+// state is partly replaced: the checksum block and every list field up to and including the
+// failing one hold the new file's text, the later ones, the sequence and the version text keep
+// their values, and the sender table is reloaded only once field 200 has passed. On success
+// the sequence is written to the settings file (section "General", key "Sequence").
+// Throws platform::ProfileWriteError when the settings file cannot be written, and
+// app::FileError when the file exists but cannot be read.
+int LoadSpamDatabase(const std::string& path);
+
+// Validates an update file by loading it and, when it loads, copies it unchanged over
+// spambase.dat in the program directory and logs "Vedazeve update to " + the version text.
+// A rejected file leaves spambase.dat untouched. Returns 0 or an error code.
+int ApplyUpdateFile(const std::string& path);
+
+// Reloads spambase.dat unless the settings file records the sequence held in memory. A missing
+// or damaged database is fatal: Running.flg is deleted and the error is reported as
+// "damaged, " + code before the program ends.
+void RefreshSpamDatabase();
+
+// After a successful update: warns when the sender table of the last load overflowed.
+void WarnIfDatabaseOverflow();
+
+// The command-line update: applies the file, tells the user the outcome (error box with the
+// code, or information box followed by the overflow warning) and returns the code. Ending the
+// program afterwards is the caller's business.
+int ApplyUpdateFromCommandLine(const std::string& fileName);
+
+// Held state, for the classifier's neighbours and the About box.
+const std::string& HeldDatabaseSequence();
+// date + " Sequence: " + sequence of the last successful load; "" before one.
+const std::string& DatabaseVersionText();
+bool DatabaseOverflowed();
+// The held checksum block ("\r\n" + field 250) and sender field text as stored.
+const std::string& HeldChecksumBlock();
+const std::string& HeldSenderField();
+
+// Forgets the held sequence, so the next refresh loads spambase.dat (program start).
+void ClearHeldDatabaseSequence();
+
+} // namespace detect
