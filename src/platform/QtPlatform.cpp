@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/QtDialogs.h"
 #include "platform/Services.h"
+#include "platform/Shell.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -35,6 +36,8 @@ void InstallQtServices()
         setDialogs(std::make_unique<ConsoleDialogs>());
     else
         setDialogs(std::make_unique<QtDialogs>());
+
+    SetShellHandler(DesktopShellAction);
 
     if (!offscreen) {
         SetBeepHandler([] { QApplication::beep(); });
