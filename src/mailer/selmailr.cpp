@@ -1,0 +1,70 @@
+#include "mailer/selmailr.h"
+
+#include "app/FileNames.h"
+#include "app/readastr.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/ProfileFile.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace mailer {
+
+bool IsMailerDataExtension(const std::string& lowerExtension)
+{
+    return lowerExtension == "mailerdata" || lowerExtension == "mld14" || lowerExtension == "mai" ||
+           lowerExtension == "mld";
+}
+
+namespace {
+
+// A line that begins with "[" and whose first "]" is its last character names a section.
+std::optional<std::string_view> sectionLine(std::string_view line)
+{
+    if (line.empty() || line.front() != '[' || line.find(']') != line.size() - 1)
+        return std::nullopt;
+    return line.substr(1, line.size() - 2);
+}
+
+} // namespace
+
+std::vector<std::string> ImportMailerData(const std::string& path)
+{
+    const std::string content = app::ReadFileString(path);
+    platform::ProfileFile database(platform::ProgramDirectory() + app::kMailerDatabaseName,
+                                   platform::ProfileAccess::Shared);
+    std::vector<std::string> imported;
+    std::optional<std::string> section;
+
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = content.size();
+        const std::string_view line(content.data() + start, end - start);
+        start = end + ((end + 1 < content.size() && content[end] == '\r' && content[end + 1] == '\n') ? 2 : 1);
+
+        if (auto name = sectionLine(line)) {
+            section = std::string(*name);
+            imported.push_back(*section);
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || !section)
+            continue;
+        database.WriteString(*section, line.substr(0, eq), line.substr(eq + 1));
+    }
+
+    std::error_code ec;
+    if (!std::filesystem::exists(platform::ProgramDirectory() + app::kInstallerMailerFlagName, ec)) {
+        std::string text = path + " was successfully used to make the following e-mail programs available to Sorrelnd::\r\n\n";
+        for (const auto& name : imported)
+            text += name + "\r\n";
+        platform::ShowBox(platform::BoxKind::Information, text, platform::Button::Ok);
+    }
+    return imported;
+}
+
+} // namespace mailer
