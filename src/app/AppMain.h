@@ -1,7 +1,25 @@
 #pragma once
-// The program's entry point behind main(): sets up Qt and runs the message loop.
+// The program's entry point behind main(): reads the command line, sets up Qt, runs the
+// start-up steps, creates the main window and runs the message loop.
+
+#include <QApplication>
+#include <string>
 
 namespace app {
+
+// The application error handler's report for an error that escaped an event handler: an error
+// report whose place is the class name (without namespace) of the object whose event failed
+// ("Application" when there is none) and whose message is "UH " + the error's message.
+void ReportUnhandledError(const QObject* receiver, const std::string& message);
+
+// The application object. Every event goes through notify(), so an error that no handler caught
+// is reported there and the message loop goes on; the interrupted action is abandoned.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
 
 int RunApplication(int argc, char** argv);
 

@@ -1,0 +1,11 @@
+#include "app/ProgramState.h"
+
+namespace app {
+
+ProgramState& State()
+{
+    static ProgramState state;
+    return state;
+}
+
+} // namespace app

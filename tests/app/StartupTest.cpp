@@ -1,0 +1,189 @@
+#include "app/AppMain.h"
+#include "app/FileNames.h"
+#include "app/ProgramState.h"
+#include "app/splash.h"
+#include "app/verslab.h"
+#include "settings/inistuff.h"
+#include "settings/keys.h"
+#include "sorrelind_version.h"
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace app;
+using testsupport::Boxes;
+using testsupport::ProgramDirScope;
+using testsupport::Slurp;
+using testsupport::Spit;
+using testsupport::TempDir;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string log; // DebugLog.txt of the run's program directory
+    bool runningFlagLeft = false;
+};
+
+// Runs the program as a user would, headless, in its own program and settings directory.
+RunResult runProgram(const TempDir& home, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORRELIND_HOME", QString::fromStdString(home.path()));
+    env.insert("SORRELIND_CONFIG_DIR", QString::fromStdString(home.path()));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SORRELIND_BINARY_DIR "/sorrelind"), args);
+    RunResult r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    r.log = Slurp(home.file("DebugLog.txt"));
+    r.runningFlagLeft = std::filesystem::exists(home.file(kRunningFlagName));
+    return r;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(Startup, FileOnTheCommandLine)
+{
+    TempDir home;
+    Spit(home.file("notes.txt"), "just text\r\n");
+    Spit(home.file("bad.SORRELINDUPDATE"), "not a database");
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        std::vector<std::string> logHas;
+        std::string errHas;
+    } cases[] = {
+        {"no arguments", {}, 1, {"Started with \r\n", "Error in CommandLine.2499 with No file specified"}, "No file specified"},
+        {"missing file", {QString::fromStdString(home.file("gone.sor"))}, 1,
+         {"The file \"" + home.file("gone.sor") + "\" was not found."}, "was not found"},
+        {"other extension ends silently", {QString::fromStdString(home.file("notes.txt"))}, 0, {"Version:  " SORRELIND_VERSION_TEXT}, ""},
+        {"update extension in capitals", {QString::fromStdString(home.file("bad.SORRELINDUPDATE"))}, 0, {},
+         home.file("bad.SORRELINDUPDATE") + " is not a valid Sorrelind update file. Please quote 51001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(home.file("DebugLog.txt"));
+        const RunResult r = runProgram(home, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const auto& line : c.logHas)
+            EXPECT_TRUE(contains(r.log, line)) << r.log;
+        EXPECT_TRUE(contains(r.err, c.errHas)) << r.err;
+        EXPECT_FALSE(contains(r.log, "\r\n96\r\n")) << "the scheduler must never start";
+        EXPECT_FALSE(r.runningFlagLeft);
+    }
+}
+
+TEST(Startup, RelativeFileNameMeansTheStartDirectory)
+{
+    TempDir home, elsewhere;
+    Spit(elsewhere.file("m.MLD"), "[Mail Program]\r\nEXEName=mailprog\r\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORRELIND_HOME", QString::fromStdString(home.path()));
+    env.insert("SORRELIND_CONFIG_DIR", QString::fromStdString(home.path()));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(elsewhere.path()));
+    p.start(QStringLiteral(SORRELIND_BINARY_DIR "/sorrelind"), {QStringLiteral("m.MLD")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(Slurp(home.file(kMailerDatabaseName)), "[Mail Program]\r\nEXEName=mailprog\r\n");
+}
+
+TEST(Startup, HelpVersionAndUnknownOptionsNeedNoDisplayAndTouchNothing)
+{
+    TempDir home;
+    RunResult r = runProgram(home, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.out, "--test-all")) << r.out;
+    r = runProgram(home, {"--version"});
+    EXPECT_EQ(r.out, "sorrelind " SORRELIND_VERSION_TEXT "\n");
+    r = runProgram(home, {"--frobnicate"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "unrecognised option '--frobnicate'")) << r.err;
+    EXPECT_EQ(r.log, "");
+}
+
+TEST(Startup, VersionLabelShowsTheBuildsVersionInformation)
+{
+    TVersionLabel label;
+    struct Case {
+        VersionResource resource;
+        std::string text;
+    } cases[] = {
+        {VersionResource::vrFileVersion, "File Version: " SORRELIND_VERSION_TEXT},
+        {VersionResource::vrProductName, "Product Name: Sorrelind"},
+        {VersionResource::vrComments, "Comments: No Version Info"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        label.setVersionResource(c.resource);
+        EXPECT_EQ(label.GetInfo(), c.text);
+    }
+    label.ShowInfoPrefix = false;
+    label.setVersionResource(VersionResource::vrProductVersion);
+    EXPECT_EQ(label.GetInfo(), SORRELIND_VERSION_TEXT);
+    label.LangCharset = "040904B0";
+    EXPECT_EQ(label.GetInfo(), "Error retrieving version info");
+}
+
+TEST(Startup, UnhandledErrorIsReportedWithTheClassOfTheFailingObject)
+{
+    ProgramDirScope dir;
+    TVersionLabel label;
+    QTimer timer;
+    ReportUnhandledError(&label, "boom");
+    ReportUnhandledError(&timer, "tick failed");
+    ReportUnhandledError(nullptr, "lost");
+    ASSERT_EQ(Boxes().shown.size(), 3u);
+    EXPECT_TRUE(Boxes().shown[0].text.starts_with("Error in TVersionLabel.")) << Boxes().shown[0].text;
+    EXPECT_TRUE(Boxes().shown[0].text.ends_with(" with UH boom"));
+    EXPECT_TRUE(Boxes().shown[1].text.starts_with("Error in QTimer."));
+    EXPECT_TRUE(Boxes().shown[2].text.starts_with("Error in Application."));
+    EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Warning);
+}
+
+TEST(Startup, FinishActivityInTrayModeReloadsTheSettings)
+{
+    ProgramDirScope dir;
+    Spit(dir.file(settings::kSettingsFileName), "[Default]\r\nLogin=jo\r\n");
+    ProgramState saved = State();
+    State().switches.tray = true;
+    State().runInProgress = true;
+    State().scheduleArmed = false;
+    State().wizardLoaded = true;
+    settings::Settings().login = "edited but cancelled";
+    FinishActivity();
+    EXPECT_EQ(settings::Settings().login, "jo");
+    EXPECT_TRUE(State().scheduleArmed);
+    EXPECT_FALSE(State().runInProgress);
+    EXPECT_FALSE(State().wizardLoaded);
+
+    State().switches.tray = false;
+    Spit(dir.file(kRunningFlagName), "\x02");
+    FinishActivity();
+    EXPECT_FALSE(std::filesystem::exists(dir.file(kRunningFlagName)));
+    EXPECT_TRUE(contains(Slurp(dir.file("DebugLog.txt")), ": Normal Exit\r\n"));
+    State() = saved;
+}
