@@ -1,0 +1,46 @@
+#pragma once
+// TLS over a connected non-blocking socket of the binding. Bytes travel through the binding's
+// recv and send, so its readiness notifications stay right while TLS is active; the component
+// waits in its event loop whenever an operation reports that it would block.
+
+#include "net/agwsock.h"
+
+#include <string>
+
+struct ssl_st;
+struct ssl_ctx_st;
+
+namespace net {
+
+class TlsSession {
+public:
+    // Prepares a client session for `host` (a name or a dotted address; the certificate must
+    // name it) that trusts the system store and, when not empty, the PEM file `caFile`.
+    // Throws ESocketError when the CA file cannot be read or OpenSSL refuses to set up.
+    TlsSession(SocketHandle socket, const std::string& host, const std::string& caFile);
+    ~TlsSession();
+    TlsSession(const TlsSession&) = delete;
+    TlsSession& operator=(const TlsSession&) = delete;
+
+    enum class Step { Done, WantRead, WantWrite };
+    // One step of the handshake. Throws ESocketError naming the host and the reason when the
+    // handshake fails (certificate not trusted, wrong host name, peer closed ...).
+    Step Handshake();
+
+    // Like the binding's recv/send: count, 0 when the peer has closed, -1 with `error` set
+    // (10035 when it would block).
+    long Read(char* data, long len, int& error);
+    long Write(const char* data, long len, int& error);
+    // Decrypted bytes waiting inside the session (the socket may hold nothing more).
+    bool Pending() const;
+    // Sends the closing alert without waiting for the peer's.
+    void Shutdown();
+
+private:
+    long Fail(int ret, int& error);
+    std::string host_;
+    ssl_ctx_st* ctx_ = nullptr;
+    ssl_st* ssl_ = nullptr;
+};
+
+} // namespace net

@@ -1,0 +1,306 @@
+#include "net/mspop3.h"
+
+#include "app/readastr.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace net {
+
+namespace {
+
+// Length of the positive status indicator and the blank after it ("+OK ").
+constexpr std::size_t kStatusPrefix = 4;
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return s;
+}
+
+bool ParseInt(const std::string& text, long& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last && first != last;
+}
+
+long StrToInt(const std::string& text)
+{
+    long value = 0;
+    if (!ParseInt(text, value))
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return value;
+}
+
+// The unfolded value of the first field `name` ("Message-ID"), trimmed; empty when absent.
+std::string FieldValue(const TmsHeaders& headers, const std::string& name)
+{
+    const std::string key = Upper(name) + ":";
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (Upper(headers[i].substr(0, key.size())) != key)
+            continue;
+        std::string value = headers[i].substr(key.size());
+        for (std::size_t j = i + 1; j < headers.size() && !headers[j].empty() &&
+                                    (headers[j][0] == ' ' || headers[j][0] == '\t');
+             ++j)
+            value += " " + headers[j];
+        const auto b = value.find_first_not_of(" \t");
+        const auto e = value.find_last_not_of(" \t");
+        return b == std::string::npos ? std::string() : value.substr(b, e - b + 1);
+    }
+    return {};
+}
+
+// Removes the first empty line and everything after it.
+void CutAtBlank(TmsHeaders& headers)
+{
+    const auto blank = std::find(headers.begin(), headers.end(), std::string());
+    headers.erase(blank, headers.end());
+}
+
+} // namespace
+
+TmsHeaders SplitLines(const std::string& text)
+{
+    TmsHeaders lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+// ---- TmsRemoteInfo -----------------------------------------------------------------------------
+
+int TmsRemoteInfo::Add(std::unique_ptr<TmsRemoteInfoItem> item)
+{
+    items_.push_back(std::move(item));
+    return Count() - 1;
+}
+
+void TmsRemoteInfo::Clear()
+{
+    while (!items_.empty())
+        items_.pop_back();
+}
+
+// ---- TmsCustomPOP ------------------------------------------------------------------------------
+
+TmsCustomPOP::TmsCustomPOP()
+{
+    DefaultPort = kPop3Port;
+    ServiceName = kPop3Service;
+}
+
+void TmsCustomPOP::CheckReply(const std::string& line)
+{
+    if (line.empty() || line[0] != '+')
+        RaiseMessage(line);
+}
+
+void TmsCustomPOP::CheckProperties()
+{
+    if (UserName.empty())
+        RaiseMessage("UserName property is required");
+    if (Password.empty())
+        RaiseMessage("Password property is required");
+}
+
+void TmsCustomPOP::Connect()
+{
+    CheckProperties();
+    ResetState();
+    TagSocket::Connect();
+}
+
+void TmsCustomPOP::StartTlsIfOffered()
+{
+    // C: CAPA            S: +OK / TOP / USER / STLS / .
+    // A server that does not know CAPA answers "-ERR": it offers no STLS either.
+    SendLine("CAPA");
+    const std::string reply = ReadReplyLine();
+    bool offered = false;
+    if (!reply.empty() && reply[0] == '+') {
+        std::string capabilities;
+        ReadData(capabilities, -1);
+        for (const std::string& line : SplitLines(capabilities))
+            offered = offered || Upper(line.substr(0, line.find(' '))) == "STLS";
+    }
+    if (!offered) {
+        if (Security == TlsMode::StartTls)
+            RaiseMessage("The server " + Server + " does not offer STLS");
+        return;
+    }
+    SendLine("STLS");
+    ReadLine();
+    StartTls();
+}
+
+void TmsCustomPOP::Login()
+{
+    ResetState();
+    ConnectSocket();
+    ReadLine(); // greeting
+    if (!TlsActive() && (Security == TlsMode::StartTls || Security == TlsMode::Auto))
+        StartTlsIfOffered();
+    SendLine("USER " + UserName);
+    ReadLine();
+    SendLine("PASS " + Password);
+    ReadLine();
+
+    SendLine("STAT");
+    lastReply_ = ReadLine();
+    // "+OK 2 320" or "+OK 2 320 more words": count, blank, size.
+    const std::string rest = lastReply_.substr(std::min(kStatusPrefix, lastReply_.size()));
+    const auto blank = rest.find(' ');
+    if (blank != std::string::npos) {
+        const long count = StrToInt(rest.substr(0, blank));
+        const std::string after = rest.substr(blank + 1);
+        mailboxSize_ = static_cast<int>(StrToInt(after.substr(0, after.find(' '))));
+        messageCount_ = static_cast<int>(count);
+    }
+}
+
+void TmsCustomPOP::Logout()
+{
+    SendLine("QUIT");
+    ReadLine();
+}
+
+long TmsCustomPOP::ListSize(int i)
+{
+    SendLine("LIST " + std::to_string(i + 1));
+    lastReply_ = ReadLine();
+    const std::string rest = lastReply_.substr(std::min(kStatusPrefix, lastReply_.size()));
+    const auto blank = rest.find(' ');
+    long size = 0;
+    if (!ParseInt(blank == std::string::npos ? rest : rest.substr(blank + 1), size))
+        size = 0;
+    return size;
+}
+
+void TmsCustomPOP::Retrieve(int i)
+{
+    const long size = ListSize(i);
+    if (OnRetrieving)
+        OnRetrieving(*this, i);
+    SendLine("RETR " + std::to_string(i + 1));
+    ReadLine();
+    std::string contents;
+    ReadData(contents, size);
+    SaveMessage(i, contents);
+    if (OnRetrieved)
+        OnRetrieved(*this, i);
+}
+
+void TmsCustomPOP::Delete(int i)
+{
+    if (OnDeleting)
+        OnDeleting(*this, i);
+    SendLine("DELE " + std::to_string(i + 1));
+    try {
+        ReadLine();
+    } catch (const Exception&) {
+        // A refused DELE, a time-out or a cancel while waiting for the reply end it quietly.
+    }
+}
+
+void TmsCustomPOP::GetMessageInfo(int i, TmsRemoteInfoItem& item)
+{
+    item.Size = ListSize(i);
+    SendLine("TOP " + std::to_string(i + 1) + " 1");
+    ReadLine();
+    std::string data;
+    ReadData(data, -1);
+    item.Headers = SplitLines(data);
+    CutAtBlank(item.Headers);
+}
+
+// ---- TmsRemotePOP ------------------------------------------------------------------------------
+
+TmsRemotePOP::TmsRemotePOP() = default;
+
+void TmsRemotePOP::SetMessageDirectory(const std::string& dir)
+{
+    messageDirectory_ = dir;
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\')
+        messageDirectory_ += '/';
+}
+
+void TmsRemotePOP::SaveMessage(int i, std::string& contents)
+{
+    if (OnUserMessageSave) {
+        OnUserMessageSave(*this, i, contents);
+        return;
+    }
+    app::WriteFileString(messageDirectory_ + "msg_" + std::to_string(i) + ".eml", contents);
+}
+
+void TmsRemotePOP::UpdateInfo()
+{
+    Open();
+    Fire(OnUpdatingInfo);
+    info_.Clear();
+    for (int i = 0; i < MessageCount(); ++i) {
+        auto item = std::make_unique<TmsRemoteInfoItem>();
+        GetMessageInfo(i, *item);
+        const int index = info_.Add(std::move(item));
+        if (OnNextInfoUpdated)
+            OnNextInfoUpdated(*this, index);
+    }
+    if (!KeepOpen)
+        Close();
+    Fire(OnInfoUpdated);
+}
+
+bool TmsRemotePOP::VerifyItem(int i)
+{
+    TmsRemoteInfoItem fresh;
+    GetMessageInfo(i, fresh);
+    const TmsHeaders& stored = info_.Items(i).Headers;
+    const std::string storedId = FieldValue(stored, "Message-ID");
+    const std::string freshId = FieldValue(fresh.Headers, "Message-ID");
+    bool same;
+    if (!storedId.empty() && !freshId.empty()) {
+        same = storedId == freshId;
+    } else {
+        const std::size_t n = std::min(stored.size(), fresh.Headers.size());
+        same = std::equal(stored.begin(), stored.begin() + static_cast<long>(n), fresh.Headers.begin());
+    }
+    if (!same)
+        RaiseMessage("IDs are different");
+    return true;
+}
+
+void TmsRemotePOP::TransferData()
+{
+    if (info_.Count() == 0) {
+        Close();
+        return;
+    }
+    Open();
+    Fire(OnTransferringData);
+    for (int i = 0; i < info_.Count(); ++i) {
+        TmsRemoteInfoItem& item = info_.Items(i);
+        if (item.ToRetrieve && VerifyItem(i))
+            Retrieve(i);
+        if (item.ToDelete && VerifyItem(i))
+            Delete(i);
+    }
+    Fire(OnDataTransfered);
+    Close();
+}
+
+} // namespace net

@@ -1,0 +1,136 @@
+#pragma once
+// The POP3 client.
+//
+// TmsCustomPOP speaks the commands: every command is one SendLine followed by one ReadLine, so a
+// reply that does not begin with "+" raises ESocketError whose message is the server's own line
+// (OnError sees it first). TmsRemotePOP keeps one TmsRemoteInfoItem per message and runs the two
+// passes of a clearing run: the info pass (LIST and "TOP n 1" for every message, each reported
+// through OnNextInfoUpdated) and the transfer pass (retrieve and delete what was marked, then
+// QUIT). Operations and events take the 0-based message index; the wire carries index + 1.
+//
+// Security (see TagSocket): with StartTls, and with Auto on a port other than 995, the client
+// asks for the server's capabilities after the greeting and starts TLS with STLS when they list
+// it; StartTls refuses a server that does not.
+
+#include "net/msmb.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace net {
+
+inline constexpr std::uint16_t kPop3Port = 110;
+inline constexpr const char* kPop3Service = "pop3";
+
+// A number in a reply that is not a decimal number.
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+
+// A message's header lines, without line ends, the blank line and the body.
+using TmsHeaders = std::vector<std::string>;
+
+class TmsRemoteInfoItem {
+public:
+    bool ToRetrieve = false;
+    bool ToDelete = false;
+    // From the LIST reply; 0 when it gives no number.
+    long Size = 0;
+    TmsHeaders Headers;
+};
+
+// The info list: one item per message, in server order, owned.
+class TmsRemoteInfo {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    TmsRemoteInfoItem& Items(int i) { return *items_.at(static_cast<std::size_t>(i)); }
+    int Add(std::unique_ptr<TmsRemoteInfoItem> item);
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<TmsRemoteInfoItem>> items_;
+};
+
+class TmsCustomPOP : public TmsMailBase {
+public:
+    TmsCustomPOP();
+
+    std::string UserName;
+    std::string Password;
+    NumNotifyEvent OnRetrieving, OnRetrieved, OnDeleting;
+
+    // -1 until the first STAT.
+    int MessageCount() const { return messageCount_; }
+    int MailboxSize() const { return mailboxSize_; }
+    const std::string& LastReply() const { return lastReply_; }
+
+    void CheckReply(const std::string& line) override;
+    // CheckProperties, ResetState, then the line client's Connect.
+    void Connect() override;
+    // Greeting, STLS when due, USER, PASS, STAT. A count or size that is not a number raises
+    // EConvertError.
+    void Login() override;
+    void Logout() override;
+
+    // LIST, RETR; the message goes to SaveMessage.
+    void Retrieve(int i);
+    // DELE; whatever reading the reply raises is swallowed (a refused DELE ends quietly).
+    void Delete(int i);
+    // LIST and "TOP n 1": the item's Size and Headers.
+    void GetMessageInfo(int i, TmsRemoteInfoItem& item);
+
+    // 57103 "UserName property is required", 57104 "Password property is required".
+    virtual void CheckProperties();
+
+protected:
+    virtual void SaveMessage(int i, std::string& contents) = 0;
+
+private:
+    long ListSize(int i);
+    void StartTlsIfOffered();
+    int messageCount_ = -1;
+    int mailboxSize_ = -1;
+    std::string lastReply_;
+};
+
+class TmsRemotePOP : public TmsCustomPOP {
+public:
+    using UserMsgSaveEvent = std::function<void(TagSocket& sender, int num, std::string& contents)>;
+
+    TmsRemotePOP();
+
+    // Directory of messages saved without a handler; a non-empty value ends with "/".
+    const std::string& MessageDirectory() const { return messageDirectory_; }
+    void SetMessageDirectory(const std::string& dir);
+
+    TmsRemoteInfo& Info() { return info_; }
+    // Leave the connection open at the end of the info pass.
+    bool KeepOpen = false;
+
+    NotifyEvent OnUpdatingInfo, OnInfoUpdated, OnTransferringData, OnDataTransfered;
+    NumNotifyEvent OnNextInfoUpdated;
+    // Receives every retrieved message; the contents belong to the client.
+    UserMsgSaveEvent OnUserMessageSave;
+
+    // The info pass. The handler of OnNextInfoUpdated may Retrieve and Delete the message just
+    // reported; the pass goes on with the next one on the same connection.
+    void UpdateInfo();
+    // The transfer pass: marked messages retrieved and deleted, then the connection closed.
+    // A message that is no longer the one described raises 57105 "IDs are different".
+    void TransferData();
+    bool VerifyItem(int i);
+
+protected:
+    void SaveMessage(int i, std::string& contents) override;
+
+private:
+    std::string messageDirectory_;
+    TmsRemoteInfo info_;
+};
+
+// Splits text into lines at CR, LF or CR LF; a final line end adds no empty line.
+TmsHeaders SplitLines(const std::string& text);
+
+} // namespace net
