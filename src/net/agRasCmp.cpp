@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -149,12 +150,13 @@ void TagRas::Connect()
         if (const int err = library_->SetEntryDialParams(params, RemovePassword))
             throw ERASError::FromCode(err);
     }
-    NotifyWindow* window = window_.get();
+    // The service may report after this component is gone: such reports are dropped.
+    QPointer<NotifyWindow> window(window_.get());
     const int err = library_->Dial(
         params,
         [window](int state, int error) {
-            PostWindowMessage(window, kMsgRasDialEvent, static_cast<std::uintptr_t>(state),
-                              static_cast<std::uint32_t>(error));
+            if (window)
+                window->deliver(kMsgRasDialEvent, static_cast<std::uintptr_t>(state), static_cast<std::uint32_t>(error));
         },
         connection_);
     if (err) {

@@ -1,0 +1,296 @@
+// The POP3 client: reply parsing and failures against a scripted server, and the whole
+// conversation against a real Dovecot over plaintext, POP3S and STLS.
+
+#include "DovecotServer.h"
+#include "ScriptedServer.h"
+#include "TestSupport.h"
+#include "net/mspop3.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace net;
+using namespace nettest;
+using testsupport::DovecotServer;
+
+namespace {
+
+struct Client : TmsRemotePOP {
+    Client()
+    {
+        SetWinsockLoaded(true);
+        TickMilliseconds = 20;
+        TimeOut = 250; // 5 s
+        UserName = "alice";
+        Password = "secret";
+        Security = TlsMode::None;
+    }
+};
+
+// Greeting and login up to the STAT reply.
+std::vector<Step> LoginScript(const std::string& stat)
+{
+    return {Send("+OK ready\r\n"), Expect(), Send("+OK\r\n"), Expect(), Send("+OK\r\n"), Expect(),
+            Send(stat + "\r\n")};
+}
+
+std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+template <class E, class F>
+std::string Raised(F&& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
+} // namespace
+
+// ---- scripted server ---------------------------------------------------------------------------
+
+TEST(Pop3Login, StatReplyGivesCountAndSize)
+{
+    struct Case {
+        const char* stat;
+        int count, size;
+    } cases[] = {
+        {"+OK 2 320", 2, 320},
+        {"+OK 2 320 octets", 2, 320},
+        {"+OK 0 0", 0, 0},
+        {"+OK", -1, -1}, // no blank: both keep their values
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stat);
+        ScriptedServer server(LoginScript(c.stat));
+        Client client;
+        client.Server = server.Address();
+        client.Open();
+        EXPECT_EQ(client.MessageCount(), c.count);
+        EXPECT_EQ(client.MailboxSize(), c.size);
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER alice", "PASS secret", "STAT"}));
+    }
+    ScriptedServer server(LoginScript("+OK two 320"));
+    Client client;
+    client.Server = server.Address();
+    EXPECT_EQ(Raised<EConvertError>([&] { client.Open(); }), "'two' is not a valid integer value");
+}
+
+TEST(Pop3Login, MissingPropertiesAndRefusedPassword)
+{
+    Client client;
+    client.Server = "127.0.0.1:" + std::to_string(ClosedPort());
+    client.UserName = "";
+    EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }), "UserName property is required");
+    client.UserName = "alice";
+    client.Password = "";
+    EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }), "Password property is required");
+    EXPECT_FALSE(client.Connected());
+
+    ScriptedServer server({Send("+OK ready\r\n"), Expect(), Send("+OK\r\n"), Expect(),
+                           Send("-ERR [AUTH] Invalid password\r\n")});
+    client.Password = "wrong";
+    client.Server = server.Address();
+    std::string seen;
+    client.OnError = [&](TagSocket&, std::string& m) { seen = m; };
+    EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }), "-ERR [AUTH] Invalid password");
+    EXPECT_EQ(seen, "-ERR [AUTH] Invalid password");
+    EXPECT_TRUE(client.Connected()); // the caller decides how to end it
+}
+
+TEST(Pop3Info, ListSizesAndTopHeaders)
+{
+    ScriptedServer server(Then(LoginScript("+OK 3 900"),
+                               {Expect(), Send("+OK 1 1234\r\n"), Expect(), Send("+OK\r\nSubject: a\r\nX: 1\r\n\r\nbody\r\n.\r\n"),
+                                Expect(), Send("+OK 77\r\n"), Expect(), Send("+OK\r\nSubject: b\r\n\tfolded\r\n.\r\n"),
+                                Expect(), Send("+OK\r\n"), Expect(), Send("+OK\r\n.\r\n"), Expect(),
+                                Send("+OK bye\r\n")}));
+    Client client;
+    client.Server = server.Address();
+    std::vector<int> reported;
+    client.OnNextInfoUpdated = [&](TagSocket&, int i) { reported.push_back(i); };
+    client.UpdateInfo(); // KeepOpen false: QUIT at the end
+    ASSERT_EQ(client.Info().Count(), 3);
+    EXPECT_EQ(client.Info().Items(0).Size, 1234);
+    EXPECT_EQ(client.Info().Items(0).Headers, (TmsHeaders{"Subject: a", "X: 1"}));
+    EXPECT_EQ(client.Info().Items(1).Size, 77);
+    // No blank line: every line is a header line.
+    EXPECT_EQ(client.Info().Items(1).Headers, (TmsHeaders{"Subject: b", "\tfolded"}));
+    EXPECT_EQ(client.Info().Items(2).Size, 0); // LIST reply without a number
+    EXPECT_TRUE(client.Info().Items(2).Headers.empty());
+    EXPECT_EQ(reported, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(client.Connected());
+    const auto sent = server.Received();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.end()),
+              (std::vector<std::string>{"LIST 1", "TOP 1 1", "LIST 2", "TOP 2 1", "LIST 3", "TOP 3 1", "QUIT"}));
+}
+
+TEST(Pop3Transfer, EmptyMailboxSendsOnlyQuit)
+{
+    ScriptedServer server(Then(LoginScript("+OK 0 0"), {Expect(), Send("+OK bye\r\n")}));
+    Client client;
+    client.Server = server.Address();
+    client.KeepOpen = true;
+    int transferring = 0;
+    client.OnTransferringData = [&](TagSocket&) { ++transferring; };
+    client.UpdateInfo();
+    EXPECT_TRUE(client.Connected());
+    client.TransferData();
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(transferring, 0);
+    EXPECT_EQ(server.Received().back(), "QUIT");
+    EXPECT_EQ(server.Received().size(), 4u);
+}
+
+TEST(Pop3Transfer, SavesToMessageDirectoryVerifiesIdsAndSwallowsRefusedDele)
+{
+    testsupport::TempDir dir;
+    const std::string top = "+OK\r\nMessage-ID: <a@x>\r\n\r\nb\r\n.\r\n";
+    ScriptedServer server(Then(LoginScript("+OK 1 10"),
+                               {Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top),                     // info pass
+                                Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top),                     // verify
+                                Expect(), Send("+OK 1 10\r\n"), Expect(), Send("+OK\r\nM\r\n..d\r\n.\r\n"), // retrieve
+                                Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top),                     // verify
+                                Expect(), Send("-ERR no such message\r\n"),                              // DELE
+                                Expect(), Send("+OK bye\r\n")}));
+    Client client;
+    client.Server = server.Address();
+    client.KeepOpen = true;
+    client.SetMessageDirectory(dir.path().substr(0, dir.path().size() - 1));
+    client.UpdateInfo();
+    client.Info().Items(0).ToRetrieve = true;
+    client.Info().Items(0).ToDelete = true;
+    EXPECT_NO_THROW(client.TransferData());
+    EXPECT_EQ(testsupport::Slurp(dir.file("msg_0.eml")), "M\r\n..d\r\n"); // dot-stuffing kept
+    EXPECT_EQ(server.Received().back(), "QUIT");
+
+    ScriptedServer changed(Then(LoginScript("+OK 1 10"),
+                                {Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top), Expect(), Send("+OK 1 10\r\n"),
+                                 Expect(), Send("+OK\r\nMessage-ID: <b@x>\r\n.\r\n")}));
+    Client other;
+    other.Server = changed.Address();
+    other.KeepOpen = true;
+    other.UpdateInfo();
+    other.Info().Items(0).ToDelete = true;
+    EXPECT_EQ(Raised<ESocketError>([&] { other.TransferData(); }), "IDs are different");
+}
+
+TEST(Pop3Tls, StartTlsRequiredButNotOffered)
+{
+    ScriptedServer server({Send("+OK ready\r\n"), Expect(), Send("+OK\r\nUSER\r\nTOP\r\n.\r\n")});
+    Client client;
+    client.Security = TlsMode::StartTls;
+    client.Server = server.Address();
+    EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }), "The server " + server.Address() + " does not offer STLS");
+    EXPECT_EQ(server.Received(), std::vector<std::string>{"CAPA"}); // the password never went out
+}
+
+// ---- a real server -----------------------------------------------------------------------------
+
+class Pop3Dovecot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (auto reason = DovecotServer::SkipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        server_ = std::make_unique<DovecotServer>(std::vector<DovecotServer::User>{{"alice", "secret", messages_}});
+    }
+
+    const std::vector<std::string> messages_ = {
+        "From: a@example.org\nSubject: first\nMessage-ID: <1@example.org>\n\nline one\nline two\n",
+        "From: b@example.org\nSubject: dots\nMessage-ID: <2@example.org>\n\n.leading dot\n..two dots\n.\nend\n",
+        "From: c@example.org\nSubject: third\n\nbody\n",
+    };
+    std::unique_ptr<DovecotServer> server_;
+};
+
+TEST_F(Pop3Dovecot, InfoPassRetrieveAndDeleteOverPlaintextPop3sAndStls)
+{
+    struct Case {
+        const char* name;
+        TlsMode mode;
+        bool implicitPort;
+    } cases[] = {
+        {"plaintext", TlsMode::None, false},
+        {"POP3S", TlsMode::Tls, true},
+        {"STLS", TlsMode::StartTls, false},
+        {"auto upgrades with STLS", TlsMode::Auto, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client;
+        client.Security = c.mode;
+        client.CAFile = server_->CAFile();
+        client.Server = "127.0.0.1:" + std::to_string(c.implicitPort ? server_->Pop3sPort() : server_->Pop3Port());
+        client.KeepOpen = true;
+        std::vector<std::string> saved;
+        client.OnUserMessageSave = [&](TagSocket&, int, std::string& m) { saved.push_back(m); };
+        client.UpdateInfo();
+        EXPECT_EQ(client.TlsActive(), c.mode != TlsMode::None);
+        ASSERT_EQ(client.MessageCount(), 3);
+        ASSERT_EQ(client.Info().Count(), 3);
+        EXPECT_EQ(client.Info().Items(1).Headers,
+                  (TmsHeaders{"From: b@example.org", "Subject: dots", "Message-ID: <2@example.org>"}));
+        EXPECT_GT(client.Info().Items(0).Size, 60);
+        client.Retrieve(1);
+        ASSERT_EQ(saved.size(), 1u);
+        // As the server sent it: CR LF line ends and dot-stuffed lines with their doubled dots.
+        EXPECT_NE(saved[0].find("\r\n\r\n..leading dot\r\n...two dots\r\n..\r\nend\r\n"), std::string::npos) << saved[0];
+        client.Close();
+    }
+}
+
+TEST_F(Pop3Dovecot, DeleteInTheInfoHandlerRemovesTheMessageAtQuit)
+{
+    Client client;
+    client.Server = "127.0.0.1:" + std::to_string(server_->Pop3Port());
+    client.KeepOpen = true;
+    std::vector<std::string> trashed;
+    client.OnUserMessageSave = [&](TagSocket&, int, std::string& m) { trashed.push_back(m); };
+    client.OnNextInfoUpdated = [&](TagSocket&, int i) {
+        if (i == 0) {
+            client.Retrieve(i);
+            client.Delete(i);
+        }
+    };
+    client.UpdateInfo();
+    EXPECT_EQ(client.Info().Count(), 3); // numbers stay until QUIT
+    EXPECT_EQ(server_->MessageFiles("alice").size(), 3u);
+    client.TransferData();               // nothing marked: QUIT
+    EXPECT_FALSE(client.Connected());
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_NE(trashed[0].find("Subject: first"), std::string::npos);
+    const auto left = server_->MessageFiles("alice");
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_NE(testsupport::Slurp(left[0]).find("Subject: dots"), std::string::npos);
+}
+
+TEST_F(Pop3Dovecot, RefusedPasswordGivesTheServersLine)
+{
+    Client client;
+    client.Server = "127.0.0.1:" + std::to_string(server_->Pop3Port());
+    client.Password = "wrong";
+    EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }), "-ERR [AUTH] Authentication failed.");
+    EXPECT_TRUE(client.Connected());
+    client.Cancel();
+}
+
+TEST_F(Pop3Dovecot, UntrustedCertificateIsAnErrorNamingHostAndReason)
+{
+    for (TlsMode mode : {TlsMode::Tls, TlsMode::StartTls}) {
+        SCOPED_TRACE(TlsModeText(mode));
+        Client client;
+        client.Security = mode;
+        client.Server = "127.0.0.1:" + std::to_string(mode == TlsMode::Tls ? server_->Pop3sPort() : server_->Pop3Port());
+        const std::string error = Raised<ESocketError>([&] { client.Open(); });
+        EXPECT_EQ(error, "The certificate of 127.0.0.1 is not trusted: self-signed certificate");
+        EXPECT_FALSE(client.TlsActive());
+    }
+}
