@@ -1,4 +1,5 @@
 #include "mime/msmime.h"
+#include "mime/msuucode.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,71 @@ TEST(QuotedPrintable, StopEndsAfterTheCurrentParagraph)
     encoder.Stop();
     encoder.Encode();
     EXPECT_EQ(out, (std::vector<std::string>{"one"}));
+}
+
+TEST(UUEncode, LineLengthsAndRoundTrip)
+{
+    std::string bytes;
+    for (int i = 0; i < 45; ++i)
+        bytes.push_back(static_cast<char>(i * 37));
+    const std::string full = UUEncodeLine(bytes);
+    EXPECT_EQ(full.size(), 61u);
+    EXPECT_EQ(full[0], 'M'); // 45
+    EXPECT_EQ(UUEncodeLine("A").size(), 3u);
+    EXPECT_EQ(UUEncodeLine("A"), "!00");
+    EXPECT_EQ(UUEncodeLine("ABC"), "#04)#`"); // 3 * 4 / 3 + 1 = 5 characters
+    EXPECT_EQ(UUEncodeLine(std::string(3, '\0')), "#`````");
+    for (std::size_t n = 0; n <= 45; ++n)
+        EXPECT_EQ(UUDecodeLine(UUEncodeLine(bytes.substr(0, n))), bytes.substr(0, n)) << n;
+}
+
+TEST(UUDecode, LengthCharacterAndBounds)
+{
+    EXPECT_EQ(UUDecodeLine("#04)#"), "ABC");
+    EXPECT_EQ(UUDecodeLine("#04)#   "), "ABC"); // blanks count as zero bits
+    EXPECT_EQ(UUDecodeLine(" "), "");
+    EXPECT_EQ(UUDecodeLine("`"), "");
+    // Missing characters count as zero bits; characters past a full line are not read.
+    EXPECT_EQ(UUDecodeLine("#04"), std::string("A@\0", 3));
+    EXPECT_EQ(UUDecodeLine("#04)#" + std::string(200, '!')), "ABC");
+    // A count above 45 ("_" is 63) gives no more than a full line.
+    EXPECT_EQ(UUDecodeLine("_" + std::string(60, '!')).size(), 45u);
+    for (const char* bad : {"#04)a", "a04)#", "#04)\x80"}) {
+        SCOPED_TRACE(bad);
+        try {
+            UUDecodeLine(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_STREQ(e.what(), "Invalid Character");
+        }
+    }
+}
+
+TEST(UUBeginLine, RecognitionAndFileName)
+{
+    struct Case {
+        const char* line;
+        bool begin;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"begin 644 update.dat", true, "update.dat"},
+        {"BEGIN 600 a b", true, "a"},
+        {"begin 644 \"My File.zip\" x", true, "My File.zip"},
+        {"begin 644 \"unterminated", true, ""},
+        {"begin  44 n", true, "n"},
+        {"begin", false, ""},
+        {"begin 64", false, ""},
+        {"begin abc file", false, ""},
+        {"beginning of the text", false, ""},
+        {"xbegin 644 file", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(IsUUBeginLine(c.line), c.begin);
+        if (c.begin) {
+            EXPECT_EQ(UUFileName(c.line), c.name);
+        }
+    }
+    EXPECT_EQ(UUFileName("begin 644"), "");
 }
