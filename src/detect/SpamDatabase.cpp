@@ -30,6 +30,7 @@ struct HeldDatabase {
     std::string sequence;
     std::string versionText;
     bool overflow = false;
+    bool loaded = false; // a load has succeeded since the program started
 };
 
 HeldDatabase& held()
@@ -202,6 +203,7 @@ int LoadSpamDatabase(const std::string& path)
     const std::string date = GetHeaderField("Date: ", versionBlock);
     held().sequence = sequence;
     held().versionText = date + " Sequence: " + sequence;
+    held().loaded = true;
 
     settings::SettingsProfile().WriteString(settings::kGeneralSection, settings::kSequence,
                                             sequence);
@@ -229,7 +231,10 @@ void RefreshSpamDatabase()
 {
     const std::string recorded = settings::SettingsProfile().ReadString(
         settings::kGeneralSection, settings::kSequence, settings::kSequenceDefault);
-    if (recorded == held().sequence)
+    // The settings file names the database last loaded by any copy of the program. When it is
+    // the one in memory there is nothing to do; but a database without a Sequence line records
+    // an empty one, which must not pass for "loaded" in a program that has loaded nothing yet.
+    if (held().loaded && recorded == held().sequence)
         return;
     const std::string path = platform::ProgramDirectory() + kSpamDatabaseName;
     const int code = LoadSpamDatabase(path);
@@ -269,6 +274,10 @@ const std::string& DatabaseVersionText() { return held().versionText; }
 bool DatabaseOverflowed() { return held().overflow; }
 const std::string& HeldChecksumBlock() { return held().checksumBlock; }
 const std::string& HeldSenderField() { return held().senderField; }
-void ClearHeldDatabaseSequence() { held().sequence.clear(); }
+void ClearHeldDatabaseSequence()
+{
+    held().sequence.clear();
+    held().loaded = false;
+}
 
 } // namespace detect

@@ -81,8 +81,8 @@ int LoadSpamDatabase(const std::string& path);
 // A rejected file leaves spambase.dat untouched. Returns 0 or an error code.
 int ApplyUpdateFile(const std::string& path);
 
-// Reloads spambase.dat unless the settings file records the sequence held in memory. A missing
-// or damaged database is fatal: Running.flg is deleted and the error is reported as
+// Reloads spambase.dat unless a database is held and the settings file records its sequence
+// (the first refresh of a program run always loads). A missing or damaged database is fatal: Running.flg is deleted and the error is reported as
 // "damaged, " + code before the program ends.
 void RefreshSpamDatabase();
 

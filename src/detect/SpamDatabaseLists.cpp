@@ -5,15 +5,33 @@
 namespace detect {
 
 namespace {
-SpamDatabaseLists& held()
+struct Held {
+    SpamDatabaseLists lists;
+    SpamDatabaseIndex index;
+};
+
+Held& held()
 {
-    static SpamDatabaseLists lists;
-    return lists;
+    static Held h;
+    return h;
 }
 } // namespace
 
-const SpamDatabaseLists& DatabaseLists() { return held(); }
+const SpamDatabaseLists& DatabaseLists() { return held().lists; }
 
-void InstallDatabaseLists(SpamDatabaseLists lists) { held() = std::move(lists); }
+const SpamDatabaseIndex& DatabaseIndex() { return held().index; }
+
+void InstallDatabaseLists(SpamDatabaseLists lists)
+{
+    SpamDatabaseIndex index;
+    index.senders = EntryMatcher::FromEntries(lists.senders);
+    index.domains = DomainListIndex(lists.domains);
+    index.mailers = EntryMatcher::FromEntryList("\r\n" + lists.mailers);
+    index.headerPhrases = EntryMatcher::FromEntryList(lists.headerPhrases);
+    index.relays = EntryMatcher::FromEntryList(lists.relays);
+    index.subjects = EntryMatcher::FromEntryList(lists.subjects);
+    held().lists = std::move(lists);
+    held().index = std::move(index);
+}
 
 } // namespace detect

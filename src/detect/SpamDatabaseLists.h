@@ -2,6 +2,8 @@
 // The six lists of the spam database as the classifier reads them. The database loader fills
 // them; until a database is loaded every list is empty and its rules never fire.
 
+#include "detect/EntryMatcher.h"
+
 #include <string>
 #include <vector>
 
@@ -19,9 +21,21 @@ struct SpamDatabaseLists {
     std::string subjects;             // field 205, as stored
 };
 
+// The same lists prepared for matching: each answers its list test in one pass over the text.
+struct SpamDatabaseIndex {
+    EntryMatcher senders;       // any sender entry as a substring
+    DomainListIndex domains;    // entry equal to the domain, or beginning with it and "."
+    EntryMatcher mailers;       // ListMatches(value, "\r\n" + mailers)
+    EntryMatcher headerPhrases; // ListMatches(value, headerPhrases)
+    EntryMatcher relays;        // ListMatches(value, relays)
+    EntryMatcher subjects;      // ListMatches(value, subjects)
+};
+
 // The process-wide lists the classifier uses.
 const SpamDatabaseLists& DatabaseLists();
-// Replaces them (the classifier prepares whatever it needs to match them quickly).
+// Replaces them and rebuilds their index.
 void InstallDatabaseLists(SpamDatabaseLists lists);
+// The index of the installed lists.
+const SpamDatabaseIndex& DatabaseIndex();
 
 } // namespace detect

@@ -327,6 +327,16 @@ TEST_F(SpamDatabase, RefreshLoadsOnlyWhenTheRecordedSequenceDiffers)
     EXPECT_EQ(HeldDatabaseSequence(), "4");
 }
 
+TEST_F(SpamDatabase, EmptyRecordedSequenceStillLoadsAtTheFirstRefresh)
+{
+    // A database without a Sequence line records an empty one; the next program run must not
+    // take that for the database it already holds.
+    settings::SettingsProfile().WriteString(settings::kGeneralSection, settings::kSequence, "");
+    writeDatabase(kSpamDatabaseName, sampleSources("first", "3"));
+    RefreshSpamDatabase();
+    EXPECT_EQ(DatabaseLists().domains, "\r\nfirst.example\r\n");
+}
+
 TEST_F(SpamDatabase, DamagedOrMissingDatabaseAtRefreshEndsTheProgram)
 {
     // The child process runs the test afresh up to the statement; its boxes go to stderr.

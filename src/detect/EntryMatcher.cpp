@@ -1,0 +1,226 @@
+#include "detect/EntryMatcher.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+namespace detect {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::uint32_t kAcceptBit = 0x80000000u;
+// Above this many table cells (4 bytes each) the matcher walks the trie instead.
+constexpr std::size_t kDenseCellLimit = std::size_t(4) << 20;
+
+} // namespace
+
+EntryMatcher EntryMatcher::FromEntryList(std::string_view list)
+{
+    std::vector<std::string_view> entries;
+    std::size_t start = list.find(kCrLf);
+    while (start != kNone) {
+        const std::size_t end = list.find(kCrLf, start + 2);
+        if (end == kNone)
+            break;
+        if (end > start + 2)
+            entries.push_back(list.substr(start + 2, end - start - 2));
+        start = end;
+    }
+    EntryMatcher matcher;
+    matcher.build(entries);
+    return matcher;
+}
+
+EntryMatcher EntryMatcher::FromEntries(const std::vector<std::string>& entries)
+{
+    std::vector<std::string_view> views;
+    for (const std::string& e : entries)
+        if (!e.empty())
+            views.push_back(e);
+    EntryMatcher matcher;
+    matcher.build(views);
+    return matcher;
+}
+
+void EntryMatcher::build(const std::vector<std::string_view>& entries)
+{
+    if (entries.empty())
+        return;
+
+    // Trie with growable child lists, then renumbered breadth-first.
+    struct BuildNode {
+        std::vector<std::pair<unsigned char, std::uint32_t>> children;
+        bool terminal = false;
+    };
+    std::vector<BuildNode> nodes(1);
+    bool used[256] = {};
+    for (std::string_view entry : entries) {
+        std::uint32_t at = 0;
+        for (char ch : entry) {
+            const auto byte = static_cast<unsigned char>(ch);
+            used[byte] = true;
+            auto& kids = nodes[at].children;
+            auto it = std::find_if(kids.begin(), kids.end(), [&](const auto& k) { return k.first == byte; });
+            if (it != kids.end()) {
+                at = it->second;
+            } else {
+                const auto next = static_cast<std::uint32_t>(nodes.size());
+                kids.emplace_back(byte, next);
+                nodes.emplace_back();
+                at = next;
+            }
+        }
+        nodes[at].terminal = true;
+    }
+
+    std::vector<std::uint32_t> order; // old numbers in breadth-first order
+    std::vector<std::uint32_t> renumber(nodes.size());
+    order.reserve(nodes.size());
+    order.push_back(0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        renumber[order[i]] = static_cast<std::uint32_t>(i);
+        auto& kids = nodes[order[i]].children;
+        std::sort(kids.begin(), kids.end());
+        for (const auto& k : kids)
+            order.push_back(k.second);
+    }
+
+    const std::size_t count = nodes.size();
+    childStart_.assign(count + 1, 0);
+    childLabel_.clear();
+    childTarget_.clear();
+    accepts_.assign(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        childStart_[i] = static_cast<std::uint32_t>(childLabel_.size());
+        for (const auto& k : nodes[order[i]].children) {
+            childLabel_.push_back(k.first);
+            childTarget_.push_back(renumber[k.second]);
+        }
+        accepts_[i] = nodes[order[i]].terminal;
+    }
+    childStart_[count] = static_cast<std::uint32_t>(childLabel_.size());
+    nodes.clear();
+
+    // Failure links in breadth-first order (a node's failure target is shallower).
+    fail_.assign(count, 0);
+    std::fill(std::begin(rootNext_), std::end(rootNext_), 0u);
+    for (std::uint32_t c = childStart_[0]; c < childStart_[1]; ++c)
+        rootNext_[childLabel_[c]] = childTarget_[c];
+    for (std::uint32_t n = 1; n < count; ++n) { // the root's children fail to the root
+        for (std::uint32_t c = childStart_[n]; c < childStart_[n + 1]; ++c) {
+            const std::uint32_t child = childTarget_[c];
+            const std::uint32_t target = step(fail_[n], childLabel_[c]);
+            fail_[child] = target;
+            if (accepts_[target])
+                accepts_[child] = true;
+        }
+    }
+
+    // Byte classes: every byte used by an entry is a class of its own; all others share class 0.
+    classCount_ = 1;
+    for (int b = 0; b < 256; ++b)
+        byteClass_[b] = used[b] ? static_cast<unsigned char>(classCount_++) : 0;
+    dense_.clear();
+    if (count * classCount_ > kDenseCellLimit)
+        return;
+    dense_.assign(count * classCount_, 0);
+    unsigned char classByte[256] = {};
+    for (int b = 0; b < 256; ++b)
+        if (used[b])
+            classByte[byteClass_[b]] = static_cast<unsigned char>(b);
+    auto mark = [&](std::uint32_t s) { return accepts_[s] ? (s | kAcceptBit) : s; };
+    for (std::uint32_t n = 0; n < count; ++n) {
+        std::uint32_t* row = &dense_[std::size_t(n) * classCount_];
+        for (std::uint32_t k = 1; k < classCount_; ++k) {
+            const unsigned char byte = classByte[k];
+            std::uint32_t target;
+            if (n == 0) {
+                target = rootNext_[byte];
+            } else {
+                target = 0;
+                bool found = false;
+                for (std::uint32_t c = childStart_[n]; c < childStart_[n + 1]; ++c)
+                    if (childLabel_[c] == byte) {
+                        target = childTarget_[c];
+                        found = true;
+                        break;
+                    }
+                if (!found)
+                    target = dense_[std::size_t(fail_[n]) * classCount_ + k] & ~kAcceptBit;
+            }
+            row[k] = mark(target);
+        }
+        // Class 0 (a byte in no entry) always leads back to the root, which accepts nothing.
+    }
+}
+
+// The trie transition with failure links: the state after reading `byte` in `state`.
+std::uint32_t EntryMatcher::step(std::uint32_t state, unsigned char byte) const
+{
+    for (;;) {
+        if (state == 0)
+            return rootNext_[byte];
+        const std::uint32_t begin = childStart_[state], end = childStart_[state + 1];
+        for (std::uint32_t c = begin; c < end; ++c) {
+            if (childLabel_[c] == byte)
+                return childTarget_[c];
+            if (childLabel_[c] > byte)
+                break;
+        }
+        state = fail_[state];
+    }
+}
+
+bool EntryMatcher::Matches(std::string_view text) const
+{
+    if (fail_.empty())
+        return false;
+    std::uint32_t state = 0;
+    if (!dense_.empty()) {
+        const std::uint32_t* table = dense_.data();
+        for (char ch : text) {
+            state = table[std::size_t(state) * classCount_ + byteClass_[static_cast<unsigned char>(ch)]];
+            if (state & kAcceptBit)
+                return true;
+        }
+        return false;
+    }
+    for (char ch : text) {
+        state = step(state, static_cast<unsigned char>(ch));
+        if (accepts_[state])
+            return true;
+    }
+    return false;
+}
+
+DomainListIndex::DomainListIndex(std::string_view list) : list_(list)
+{
+    // After every CR LF pair: the run of bytes up to the next CR or LF ("line"). A domain without
+    // CR and LF is followed by CR right after a CR LF pair exactly when it equals such a line that
+    // ends in CR, and by "." exactly when it is a line prefix that a "." follows.
+    for (std::size_t p = list.find(kCrLf); p != kNone; p = list.find(kCrLf, p + 2)) {
+        const std::size_t begin = p + 2;
+        std::size_t end = list.find_first_of("\r\n", begin);
+        if (end == kNone)
+            end = list.size();
+        const std::string_view line = list.substr(begin, end - begin);
+        if (end < list.size() && list[end] == '\r')
+            exact_.emplace(line);
+        for (std::size_t dot = line.find('.'); dot != kNone; dot = line.find('.', dot + 1))
+            dotted_.emplace(line.substr(0, dot));
+    }
+}
+
+bool DomainListIndex::Contains(std::string_view domain) const
+{
+    if (domain.find_first_of("\r\n") != kNone) {
+        const std::string head = std::string(kCrLf) + std::string(domain);
+        return list_.find(head + "\r") != kNone || list_.find(head + ".") != kNone;
+    }
+    const std::string key(domain);
+    return exact_.count(key) != 0 || dotted_.count(key) != 0;
+}
+
+} // namespace detect

@@ -1,0 +1,212 @@
+#include "detect/IsSpam.h"
+
+#include "app/deblog.h"
+#include "detect/AddressLists.h"
+#include "detect/ParseField.h"
+#include "detect/SpamDatabaseLists.h"
+#include "detect/bogusip.h"
+
+namespace detect {
+
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != kNone; }
+
+bool equalsIgnoringCase(std::string_view value, std::string_view word)
+{
+    return LowerCase(value) == LowerCase(word);
+}
+
+// What the rules read from one header text.
+struct Fields {
+    std::string unfolded;  // U
+    std::string subject;   // lower-cased value of the first Subject line of U
+    std::size_t subjectCr; // s: 1-based position of the CR LF in front of that line; 0 when none or first
+    std::string rest;      // H: U without its first Subject line (U itself when subjectCr is 0)
+    std::string to, from, replyTo, cc, mailer, distribution, messageId, date;
+    std::string toAddrs, fromAddrs, replyAddrs;
+    std::size_t toPos, authPos, lastReceived;
+    std::string relays;
+};
+
+Fields readFields(std::string_view headerText)
+{
+    Fields f;
+    f.unfolded = UnfoldHeader(headerText);
+    const std::string_view u = f.unfolded;
+    f.subject = GetHeaderFieldLower("Subject: ", u);
+
+    // The CR LF in front of the first Subject line (the line GetHeaderField read), so that the
+    // cut below removes exactly that line's name and value. A Subject line that opens the header
+    // has no CR LF in front and stays in H.
+    const std::size_t subjectLine = HeaderFieldPos("Subject: ", u);
+    f.subjectCr = subjectLine > 1 ? subjectLine - 2 : 0;
+    if (f.subjectCr > 0) {
+        constexpr std::size_t kCrLfAndName = 2 + 9; // "\r\n" + "Subject: "
+        const std::size_t cutEnd = f.subjectCr - 1 + kCrLfAndName + f.subject.size();
+        f.rest.reserve(u.size());
+        f.rest.append(u.substr(0, f.subjectCr - 1));
+        f.rest.append(u.substr(std::min(cutEnd, u.size())));
+    } else {
+        f.rest = f.unfolded;
+    }
+    const std::string_view h = f.rest;
+
+    f.to = GetHeaderFieldLower("To: ", h);
+    f.from = GetHeaderFieldLower("From: ", h);
+    f.replyTo = GetHeaderFieldLower("Reply-To: ", h);
+    f.cc = GetHeaderFieldLower("Cc: ", h);
+    f.mailer = GetHeaderFieldLower("X-Mailer: ", h);
+    f.distribution = GetHeaderFieldLower("X-Distribution: ", h);
+    f.messageId = GetHeaderFieldLower("Message-ID: ", h);
+    f.toAddrs = ExtractAddresses(f.to);
+    f.fromAddrs = ExtractAddresses(f.from);
+    f.replyAddrs = ExtractAddresses(f.replyTo);
+
+    f.toPos = HeaderFieldPos("To: ", u);
+    f.authPos = HeaderFieldPos("Comments: authenticated", u);
+    f.lastReceived = LastHeaderFieldPos("Received: ", u);
+    f.date = GetHeaderFieldLower("Date: ", u);
+
+    f.relays = CollectHeaderLines("Received: ", h);
+    return f;
+}
+
+// An entry of the domain list equal to the domain, or beginning with it and ".".
+bool onDomainList(std::string_view domain) { return DatabaseIndex().domains.Contains(domain); }
+
+bool senderTableHits(const Fields& f)
+{
+    const EntryMatcher& senders = DatabaseIndex().senders;
+    return senders.Matches(f.fromAddrs) || senders.Matches(f.toAddrs) || senders.Matches(f.replyAddrs);
+}
+
+// A From domain served by a provider of the table whose Message-ID holds none of its fragments.
+bool providerMessageIdForged(std::string_view domain, std::string_view messageId)
+{
+    for (const ProviderMessageIds& row : kProviderMessageIds) {
+        if (row.domain != domain)
+            continue;
+        bool genuine = false;
+        for (std::string_view fragment : row.fragments)
+            genuine = genuine || (!fragment.empty() && contains(messageId, fragment));
+        if (!genuine)
+            return true;
+    }
+    return false;
+}
+
+int applyRules(const Fields& f)
+{
+    using namespace spamcode;
+
+    // Always accept: before every other rule.
+    if (AlwaysAcceptMatches(f.replyTo) || AlwaysAcceptMatches(f.from) || AlwaysAcceptMatches(f.to))
+        return kAccepted;
+
+    // Header order, only for messages with a To line.
+    if (f.toPos > 0) {
+        if (f.subjectCr > 0 && f.subjectCr < f.authPos)
+            return kHeaderOrderAuth;
+        if (f.lastReceived > 0 && f.toPos < f.lastReceived)
+            return kHeaderOrderTo;
+    }
+
+    // Recipient length, measured on the values as read. They are at most kMaxFieldValue long
+    // each, so the rule never fires: long recipient lists are common in wanted group mail, and a
+    // false verdict deletes a real message from the server.
+    if (f.to.size() + f.cc.size() > 2 * kMaxFieldValue)
+        return kRecipientLength;
+
+    if ((!f.from.empty() && IsNumericAddress(f.from)) || (!f.to.empty() && IsNumericAddress(f.to)) ||
+        (!f.replyTo.empty() && IsNumericAddress(f.replyTo)))
+        return kNumericAddress;
+
+    if (contains(f.to, kBulkRecipientAddress))
+        return kBulkRecipient;
+
+    if (equalsIgnoringCase(f.distribution, "Bulk"))
+        return kDistributionBulk;
+    if (equalsIgnoringCase(f.distribution, "Mass"))
+        return kDistributionMass;
+
+    if (!f.relays.empty() && DatabaseIndex().relays.Matches(f.relays))
+        return kRelay;
+
+    if (HasBadDottedNumber(f.relays + f.to + f.from + f.replyTo))
+        return kBadDottedNumber;
+
+    if (!f.from.empty()) {
+        int senderCode = kSpamDomain;
+        if (contains(f.from, "@")) {
+            const std::string domain = AddressDomain(f.fromAddrs);
+            if (onDomainList(domain))
+                return kSpamDomain;
+            if (providerMessageIdForged(domain, f.messageId))
+                return kProviderOrSender;
+            senderCode = kProviderOrSender;
+        }
+        if (senderTableHits(f))
+            return senderCode;
+        if (AlwaysRejectHeld() && AlwaysRejectMatches(f.from))
+            return kAlwaysReject;
+    }
+
+    if (!f.messageId.empty() && !contains(f.messageId, "@"))
+        return kMessageIdWithoutAt;
+
+    if (!f.replyTo.empty()) {
+        if (onDomainList(AddressDomain(f.replyAddrs)))
+            return kSpamDomain;
+        if (AlwaysRejectMatches(f.replyTo))
+            return kAlwaysReject;
+    }
+
+    if (!f.to.empty()) {
+        if (onDomainList(AddressDomain(f.toAddrs)))
+            return kSpamDomain;
+        if (AlwaysRejectMatches(f.to))
+            return kAlwaysReject;
+    }
+
+    if (DatabaseIndex().mailers.Matches(f.mailer))
+        return kMailer;
+
+    if (contains(f.date, "today"))
+        return kDateToday;
+
+    if (!f.subject.empty() && DatabaseIndex().subjects.Matches(f.subject))
+        return kSubjectPhrase;
+
+    if (DatabaseIndex().headerPhrases.Matches(f.rest))
+        return kHeaderPhrase;
+
+    if (contains(f.subject, "artificialspam"))
+        return kTestHook;
+
+    if (contains(f.from, kPublisherMarker) && contains(f.subject, " update"))
+        return kDatabaseUpdate;
+
+    return kAccepted;
+}
+
+} // namespace
+
+int IsSpam(std::string_view headerText)
+{
+    const Fields fields = readFields(headerText);
+    app::WriteLog("Inspected> " + fields.subject + " from> " + fields.from);
+    LoadHeldAddressLists();
+    return applyRules(fields);
+}
+
+std::string SpamCodeText(int code)
+{
+    if (code == spamcode::kAlwaysReject)
+        return "User's \"Always reject\" list";
+    return std::to_string(code);
+}
+
+} // namespace detect
