@@ -8,6 +8,7 @@
 #include "app/verslab.h"
 #include "detect/ParseField.h"
 #include "detect/SpamDatabase.h"
+#include "detect/testmode.h"
 #include "mailer/selmailr.h"
 #include "platform/Paths.h"
 #include "settings/inistuff.h"
@@ -135,8 +136,8 @@ void TfrmSplash::Timer1Timer()
         const Switches& sw = State().switches;
         if (sw.testSingle || sw.testAll) {
             Timer1->stop();
-            // TEST MODES: the classifier's test modes run here once the test-mode module exists;
-            // each ends the program.
+            // The classifier's test modes; they end the program.
+            detect::RunTestModes(sw.testSingle, sw.testAll);
             return;
         }
     }
