@@ -6,6 +6,8 @@
 #include "app/deblog.h"
 #include "app/error.h"
 #include "app/verslab.h"
+#include "app/AppMain.h"
+#include "detect/AddressLists.h"
 #include "detect/ParseField.h"
 #include "detect/SpamDatabase.h"
 #include "detect/testmode.h"
@@ -81,7 +83,11 @@ TfrmSplash::TfrmSplash(TfrmNewSplash* splash, const CommandLine& commandLine)
     Checkpoint = 2050;
     QCoreApplication::processEvents();
     Checkpoint = 2059;
-    // OWN ADDRESSES: the address-list module's LoadOwnAddresses is called here once it exists.
+    try {
+        detect::LoadOwnAddresses();
+    } catch (const std::exception& e) {
+        ReportUnhandledError(this, e.what());
+    }
     Checkpoint = 2400;
     if (splash)
         splash->close();

@@ -1,8 +1,10 @@
 #include "settings/inistuff.h"
 
+#include "app/FileNames.h"
 #include "app/deblog.h"
 #include "detect/hexstuf.h"
 #include "settings/crypt.h"
+#include "platform/Paths.h"
 #include "settings/keys.h"
 
 
@@ -112,8 +114,10 @@ void SaveSettings()
     ini.WriteBool(D, kWeekends, r.weekends);
     ini.WriteString(D, kMailerChoice, r.mailerChoice);
 
-    // ADDRESS LISTS: r.alwaysReject goes to Unwanted.dat, r.alwaysAccept to wanted.dat and
-    // r.myAddresses to MyAddresses.dat through the address-list module's save, once it exists.
+    const std::string dir = platform::ProgramDirectory();
+    detect::SaveAddressBox(r.alwaysReject, dir + app::kAlwaysRejectFileName);
+    detect::SaveAddressBox(r.alwaysAccept, dir + app::kAlwaysAcceptFileName);
+    detect::SaveAddressBox(r.myAddresses, dir + app::kOwnAddressesFileName);
 }
 
 } // namespace settings

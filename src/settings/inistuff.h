@@ -4,9 +4,10 @@
 // properties wizard edits the record directly; the scheduler and the clearing run read it.
 // Only this module writes the record's keys to the file.
 
+#include "detect/AddressLists.h"
+
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace settings {
 
@@ -33,11 +34,11 @@ struct SettingsRecord {
     int spamTotal = 0;
     std::string retains = "50";         // decimal text: messages the trash file keeps
 
-    // The address lists as the wizard edits them, one entry per item, in the order they are
-    // written. LoadSettings leaves them alone (the wizard loads them from their files).
-    std::vector<std::string> alwaysReject;
-    std::vector<std::string> alwaysAccept;
-    std::vector<std::string> myAddresses;
+    // The address lists as the wizard's boxes hold them. LoadSettings leaves them alone (the
+    // wizard loads them from their files); SaveSettings writes them.
+    detect::AddressBox alwaysReject{{}, -1, true}; // sorted, as the "Always reject" box is
+    detect::AddressBox alwaysAccept;
+    detect::AddressBox myAddresses;
 };
 
 // The process-wide record.

@@ -174,7 +174,12 @@ TEST_F(SettingsStore, SaveWritesTheRecordsKeysInOrderAndNothingElse)
     r.weekends = true;
     r.mailerChoice = "Mutt";
     r.messageTotal = 1000; // never saved here: the run statistics own the totals
+    r.alwaysReject.items = {"bulk.example", "Ads@promo.example"};
+    r.myAddresses.items = {"jo@home.example"};
     SaveSettings();
+    EXPECT_EQ(Slurp(dir.file("Unwanted.dat")), "bulk.example\r\nAds@promo.example\r\n");
+    EXPECT_EQ(Slurp(dir.file("wanted.dat")), "");
+    EXPECT_EQ(Slurp(dir.file("MyAddresses.dat")), "jo@home.example\r\n");
 
     const std::string text = Slurp(ini());
     const std::regex expected(
