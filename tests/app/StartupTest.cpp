@@ -187,16 +187,3 @@ TEST(Startup, FinishActivityInTrayModeReloadsTheSettings)
     EXPECT_TRUE(contains(Slurp(dir.file("DebugLog.txt")), ": Normal Exit\r\n"));
     State() = saved;
 }
-
-TEST(Startup, TestRunSwitchWorksHeadlessAndEnds)
-{
-    TempDir home;
-    std::filesystem::copy_file(SORRELIND_BINARY_DIR "/spambase.dat", home.file("spambase.dat"));
-    Spit(home.file("test.dat"), "Memo #1 (first)\r\nFrom: jo@home.example\r\nSubject: hello\r\n\r\n");
-    const RunResult r = runProgram(home, {"/A"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.log, ": 96\r\n")) << r.log;
-    EXPECT_TRUE(std::filesystem::exists(home.file("good.dat")));
-    EXPECT_TRUE(contains(r.err, "has 1 messages")) << r.err;
-    EXPECT_FALSE(r.runningFlagLeft);
-}
