@@ -1,11 +1,9 @@
 #include "app/AppMain.h"
 
-#include "app/FileNames.h"
 #include "app/NewSplash.h"
 #include "app/command.h"
 #include "app/error.h"
 #include "app/splash.h"
-#include "platform/Paths.h"
 #include "platform/QtPlatform.h"
 
 #include <cstdio>
@@ -96,7 +94,7 @@ int RunApplication(int argc, char** argv)
         }
     }
     // The program no longer runs, however it ended: outside tools must not see the flag.
-    std::remove((platform::ProgramDirectory() + kRunningFlagName).c_str());
+    RemoveRunningFlag();
     return status;
 }
 

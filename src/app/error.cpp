@@ -22,12 +22,14 @@ void ReportError(const std::string& place, const std::string& message)
     platform::ShowBox(platform::BoxKind::Warning, text, platform::Button::Ok);
 }
 
+void RemoveRunningFlag() { std::remove((platform::ProgramDirectory() + kRunningFlagName).c_str()); }
+
 void ReportFatal(const std::string& place, const std::string& message)
 {
     const std::string text = ErrorReportText(place, message);
     WriteLog(text);
     platform::ShowBox(platform::BoxKind::Error, text, platform::Button::Ok);
-    std::remove((platform::ProgramDirectory() + kRunningFlagName).c_str());
+    RemoveRunningFlag();
     std::exit(1);
 }
 

@@ -1,6 +1,5 @@
 #include "app/splash.h"
 
-#include "app/FileNames.h"
 #include "app/NewSplash.h"
 #include "app/TaskIcon.h"
 #include "app/deblog.h"
@@ -12,13 +11,11 @@
 #include "detect/SpamDatabase.h"
 #include "detect/testmode.h"
 #include "mailer/selmailr.h"
-#include "platform/Paths.h"
 #include "settings/inistuff.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
-#include <cstdio>
 #include <filesystem>
 
 namespace app {
@@ -31,8 +28,6 @@ bool isUpdateExtension(const std::string& ext)
 {
     return ext == "sorrelindupdate" || ext == "sru14" || ext == "sor" || ext == "sru";
 }
-
-void removeRunningFlag() { std::remove((platform::ProgramDirectory() + kRunningFlagName).c_str()); }
 
 } // namespace
 
@@ -165,7 +160,7 @@ void FinishActivity()
         return;
     }
     WriteLog("Normal Exit");
-    removeRunningFlag();
+    RemoveRunningFlag();
     QCoreApplication::exit(0);
 }
 
