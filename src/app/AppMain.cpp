@@ -6,10 +6,14 @@
 #include "app/splash.h"
 #include "platform/QtPlatform.h"
 
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace app {
 
@@ -51,6 +55,37 @@ std::string absoluteFromStartDirectory(const std::string& name)
     return ec ? name : (cwd / name).string();
 }
 
+// SIGTERM (a desktop logout, systemd, kill) and SIGINT end the message loop like a normal end,
+// so Running.flg does not outlive the program. The handler only writes a byte to a pipe; the
+// loop reads it and quits.
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminateSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &byte, 1);
+}
+
+void endLoopOnTerminateSignals(QObject* owner)
+{
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        while (::read(gSignalPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminateSignal;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 } // namespace
 
 int RunApplication(int argc, char** argv)
@@ -79,6 +114,7 @@ int RunApplication(int argc, char** argv)
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallQtServices();
+    endLoopOnTerminateSignals(&application);
 
     int status = 0;
     std::unique_ptr<TfrmNewSplash> splash = RunStartupSteps(commandLine);

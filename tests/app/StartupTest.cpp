@@ -187,3 +187,26 @@ TEST(Startup, FinishActivityInTrayModeReloadsTheSettings)
     EXPECT_TRUE(contains(Slurp(dir.file("DebugLog.txt")), ": Normal Exit\r\n"));
     State() = saved;
 }
+
+TEST(Startup, TerminateSignalEndsTheResidentProgramAndItsFlag)
+{
+    TempDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORRELIND_HOME", QString::fromStdString(home.path()));
+    env.insert("SORRELIND_CONFIG_DIR", QString::fromStdString(home.path()));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SORRELIND_BINARY_DIR "/sorrelind"), {QStringLiteral("/t")});
+    ASSERT_TRUE(p.waitForStarted());
+    // Resident once the main window was shown and its timer enabled.
+    for (int i = 0; i < 100 && !contains(Slurp(home.file("DebugLog.txt")), ": 97\r\n"); ++i)
+        p.waitForFinished(100);
+    ASSERT_TRUE(std::filesystem::exists(home.file(kRunningFlagName)));
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(home.file(kRunningFlagName)));
+}
