@@ -18,19 +18,6 @@ constexpr std::uint16_t kWinsockVersion11 = 0x0101;
 constexpr int kHostNameBuffer = 512;
 constexpr char kTerminator[] = "\r\n.\r\n";
 
-// Text to a number as the run-time library's conversion does it; text that does not convert
-// counts as 0.
-long NumberOrZero(const std::string& text)
-{
-    long value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    auto [end, ec] = std::from_chars(first, last, value);
-    return (ec == std::errc() && end == last && first != last) ? value : 0;
-}
-
 std::string Dotted(std::uint32_t netOrder)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(&netOrder);
@@ -55,6 +42,19 @@ std::size_t FindBlockEnd(const std::string& block, std::size_t from, std::size_t
     return p + 2;
 }
 } // namespace
+
+std::optional<long> DecimalNumber(std::string_view text)
+{
+    long value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last)
+        return std::nullopt;
+    return value;
+}
 
 TlsMode TlsModeFromText(const std::string& text)
 {
@@ -291,7 +291,7 @@ void TagSocket::Connect()
     const auto colon = Server.find(':');
     const auto given = colon == std::string::npos
                            ? std::uint16_t(0)
-                           : static_cast<std::uint16_t>(NumberOrZero(Server.substr(colon + 1)));
+                           : static_cast<std::uint16_t>(DecimalNumber(Server.substr(colon + 1)).value_or(0));
     if (given != 0) {
         port_ = given;
     } else {
@@ -389,36 +389,39 @@ void TagSocket::Handshake()
 
 // ---- reading and writing -----------------------------------------------------------------------
 
+long TagSocket::ReceiveRaw(char* data, long len, int& error)
+{
+    if (tls_)
+        return tls_->Read(data, len, error);
+    const long n = WINSOCK(recv)(socket_, data, len, 0);
+    if (n < 0)
+        error = WINSOCK(WSAGetLastError)();
+    return n;
+}
+
 long TagSocket::Receive(char* data, long len, int& error)
 {
-    if (!pushback_.empty()) {
-        const long n = std::min<long>(len, static_cast<long>(pushback_.size()));
-        std::copy_n(pushback_.data(), n, data);
-        pushback_.erase(0, static_cast<std::size_t>(n));
+    if (inPos_ == inBuffer_.size() && socket_ != kInvalidSocket && len < kDataChunk) {
+        // Reply lines are read one byte at a time; the bytes come from a buffer of our own, so a
+        // line never takes bytes that follow its line feed and a line costs no call per byte.
+        inBuffer_.resize(kDataChunk);
+        const long n = ReceiveRaw(inBuffer_.data(), kDataChunk, error);
+        inBuffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        inPos_ = 0;
+        if (n <= 0)
+            return n;
+    }
+    if (inPos_ < inBuffer_.size()) {
+        const long n = std::min<long>(len, static_cast<long>(inBuffer_.size() - inPos_));
+        std::copy_n(inBuffer_.data() + inPos_, n, data);
+        inPos_ += static_cast<std::size_t>(n);
         return n;
     }
     if (socket_ == kInvalidSocket) {
         error = code::kNotConnected;
         return -1;
     }
-    if (tls_)
-        return tls_->Read(data, len, error);
-    // Reply lines are read one byte at a time; the bytes come from a buffer of our own, so a
-    // line never takes bytes that follow its line feed and a line costs no call per byte.
-    if (len < kDataChunk) {
-        pushback_.resize(kDataChunk);
-        const long n = WINSOCK(recv)(socket_, pushback_.data(), kDataChunk, 0);
-        pushback_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        if (n <= 0) {
-            error = n < 0 ? WINSOCK(WSAGetLastError)() : 0;
-            return n;
-        }
-        return Receive(data, len, error);
-    }
-    const long n = WINSOCK(recv)(socket_, data, len, 0);
-    if (n < 0)
-        error = WINSOCK(WSAGetLastError)();
-    return n;
+    return ReceiveRaw(data, len, error);
 }
 
 long TagSocket::Send(const char* data, long len, int& error)
@@ -435,7 +438,7 @@ long TagSocket::Send(const char* data, long len, int& error)
     return n;
 }
 
-bool TagSocket::DataAvailable() const { return dataReady_ || !pushback_.empty() || (tls_ && tls_->Pending()); }
+bool TagSocket::DataAvailable() const { return dataReady_ || inPos_ < inBuffer_.size() || (tls_ && tls_->Pending()); }
 
 void TagSocket::SendLine(const std::string& line)
 {
@@ -565,7 +568,8 @@ void TagSocket::ReadData(std::string& stream, long expectedSize)
             if (end != std::string::npos) {
                 found = true;
                 // Bytes after the final dot line belong to what follows: keep them for it.
-                pushback_.insert(0, block, consumed, std::string::npos);
+                inBuffer_ = block.substr(consumed) + inBuffer_.substr(inPos_);
+                inPos_ = 0;
                 block.resize(end);
             }
             Arm();
@@ -595,7 +599,8 @@ void TagSocket::Disconnect()
         if (tls_)
             tls_->Shutdown();
         tls_.reset();
-        pushback_.clear();
+        inBuffer_.clear();
+        inPos_ = 0;
         WINSOCK(closesocket)(socket_);
         socket_ = kInvalidSocket;
         Fire(OnClosed);

@@ -24,7 +24,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QTimer;
 
@@ -42,6 +44,9 @@ enum class TlsMode {
 // "none", "starttls", "tls", "auto" (any letter case); anything else gives Auto.
 TlsMode TlsModeFromText(const std::string& text);
 const char* TlsModeText(TlsMode mode);
+
+// A decimal number with an optional sign and nothing else; nothing for any other text.
+std::optional<long> DecimalNumber(std::string_view text);
 
 inline constexpr int kDefaultTimeOut = 60;          // seconds
 inline constexpr int kTickMilliseconds = 1000;      // the time-out ticker
@@ -147,9 +152,10 @@ private:
     bool DataAvailable() const;
     // Waits for the first data of a reply; raises on cancel, time-out, error or a closed peer.
     void WaitForData();
-    // Reads what was received: from the pushed-back bytes, TLS or the socket. Returns the count,
+    // Reads what was received: from the input buffer, TLS or the socket. Returns the count,
     // 0 when the peer has closed, -1 with the error code in `error` (10035: nothing yet).
     long Receive(char* data, long len, int& error);
+    long ReceiveRaw(char* data, long len, int& error);
     long Send(const char* data, long len, int& error);
     void Handshake();
 
@@ -157,7 +163,9 @@ private:
     std::unique_ptr<QTimer> ticker_;
     QPointer<TagRas> ras_;
     std::unique_ptr<TlsSession> tls_;
-    std::string pushback_; // bytes received after the end of a data block
+    // Bytes received and not yet handed out: from inPos_ to the end of inBuffer_.
+    std::string inBuffer_;
+    std::size_t inPos_ = 0;
 
     SocketHandle socket_ = kInvalidSocket;
     AsyncHandle pending_ = 0;

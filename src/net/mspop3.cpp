@@ -3,7 +3,6 @@
 #include "app/readastr.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace net {
 
@@ -12,75 +11,15 @@ namespace {
 // Length of the positive status indicator and the blank after it ("+OK ").
 constexpr std::size_t kStatusPrefix = 4;
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return s;
-}
-
-bool ParseInt(const std::string& text, long& value)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last && first != last;
-}
-
 long StrToInt(const std::string& text)
 {
-    long value = 0;
-    if (!ParseInt(text, value))
+    const auto value = DecimalNumber(text);
+    if (!value)
         throw EConvertError("'" + text + "' is not a valid integer value");
-    return value;
-}
-
-// The unfolded value of the first field `name` ("Message-ID"), trimmed; empty when absent.
-std::string FieldValue(const TmsHeaders& headers, const std::string& name)
-{
-    const std::string key = Upper(name) + ":";
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        if (Upper(headers[i].substr(0, key.size())) != key)
-            continue;
-        std::string value = headers[i].substr(key.size());
-        for (std::size_t j = i + 1; j < headers.size() && !headers[j].empty() &&
-                                    (headers[j][0] == ' ' || headers[j][0] == '\t');
-             ++j)
-            value += " " + headers[j];
-        const auto b = value.find_first_not_of(" \t");
-        const auto e = value.find_last_not_of(" \t");
-        return b == std::string::npos ? std::string() : value.substr(b, e - b + 1);
-    }
-    return {};
-}
-
-// Removes the first empty line and everything after it.
-void CutAtBlank(TmsHeaders& headers)
-{
-    const auto blank = std::find(headers.begin(), headers.end(), std::string());
-    headers.erase(blank, headers.end());
+    return *value;
 }
 
 } // namespace
-
-TmsHeaders SplitLines(const std::string& text)
-{
-    TmsHeaders lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-    return lines;
-}
 
 // ---- TmsRemoteInfo -----------------------------------------------------------------------------
 
@@ -135,8 +74,8 @@ void TmsCustomPOP::StartTlsIfOffered()
     if (!reply.empty() && reply[0] == '+') {
         std::string capabilities;
         ReadData(capabilities, -1);
-        for (const std::string& line : SplitLines(capabilities))
-            offered = offered || Upper(line.substr(0, line.find(' '))) == "STLS";
+        for (const std::string& line : mime::SplitLines(capabilities))
+            offered = offered || mime::UpperCase(line.substr(0, line.find(' '))) == "STLS";
     }
     if (!offered) {
         if (Security == TlsMode::StartTls)
@@ -185,10 +124,7 @@ long TmsCustomPOP::ListSize(int i)
     lastReply_ = ReadLine();
     const std::string rest = lastReply_.substr(std::min(kStatusPrefix, lastReply_.size()));
     const auto blank = rest.find(' ');
-    long size = 0;
-    if (!ParseInt(blank == std::string::npos ? rest : rest.substr(blank + 1), size))
-        size = 0;
-    return size;
+    return DecimalNumber(blank == std::string::npos ? rest : rest.substr(blank + 1)).value_or(0);
 }
 
 void TmsCustomPOP::Retrieve(int i)
@@ -224,8 +160,8 @@ void TmsCustomPOP::GetMessageInfo(int i, TmsRemoteInfoItem& item)
     ReadLine();
     std::string data;
     ReadData(data, -1);
-    item.Headers = SplitLines(data);
-    CutAtBlank(item.Headers);
+    item.Headers = mime::SplitLines(data);
+    mime::CutAtBlankLine(item.Headers);
 }
 
 // ---- TmsRemotePOP ------------------------------------------------------------------------------
@@ -270,8 +206,8 @@ bool TmsRemotePOP::VerifyItem(int i)
     TmsRemoteInfoItem fresh;
     GetMessageInfo(i, fresh);
     const TmsHeaders& stored = info_.Items(i).Headers;
-    const std::string storedId = FieldValue(stored, "Message-ID");
-    const std::string freshId = FieldValue(fresh.Headers, "Message-ID");
+    const std::string storedId = mime::GetField(stored, "Message-ID");
+    const std::string freshId = mime::GetField(fresh.Headers, "Message-ID");
     bool same;
     if (!storedId.empty() && !freshId.empty()) {
         same = storedId == freshId;

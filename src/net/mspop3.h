@@ -12,6 +12,7 @@
 // asks for the server's capabilities after the greeting and starts TLS with STLS when they list
 // it; StartTls refuses a server that does not.
 
+#include "mime/msmime.h"
 #include "net/msmb.h"
 
 #include <memory>
@@ -29,8 +30,7 @@ class EConvertError : public Exception {
     using Exception::Exception;
 };
 
-// A message's header lines, without line ends, the blank line and the body.
-using TmsHeaders = std::vector<std::string>;
+using mime::TmsHeaders;
 
 class TmsRemoteInfoItem {
 public:
@@ -129,8 +129,5 @@ private:
     std::string messageDirectory_;
     TmsRemoteInfo info_;
 };
-
-// Splits text into lines at CR, LF or CR LF; a final line end adds no empty line.
-TmsHeaders SplitLines(const std::string& text);
 
 } // namespace net
