@@ -86,7 +86,6 @@ TagSocket::TagSocket()
       ticker_(std::make_unique<QTimer>())
 {
     QObject::connect(ticker_.get(), &QTimer::timeout, [this] { Tick(); });
-    SetWinsockLoaded(false);
 }
 
 TagSocket::~TagSocket()
@@ -111,8 +110,8 @@ bool TagSocket::WinsockLoaded() const { return TagWinsock::Instance().Loaded(); 
 
 void TagSocket::SetWinsockLoaded(bool loaded)
 {
-    // The binding is shared by the whole process: only loading changes it here; it stays bound
-    // until the program ends.
+    // The binding is shared by the whole process: a component may load it, but unloading it would
+    // take it from every other client, so it stays bound until the program ends.
     if (loaded)
         TagWinsock::Instance().Load();
 }
