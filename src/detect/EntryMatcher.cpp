@@ -130,7 +130,11 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
     for (int b = 0; b < 256; ++b)
         if (used[b])
             classByte[byteClass_[b]] = static_cast<unsigned char>(b);
-    auto mark = [&](std::uint32_t s) { return accepts_[s] ? (s | kAcceptBit) : s; };
+    // A cell holds the target's row offset (state * classCount_), so a step is one add and one load.
+    auto mark = [&](std::uint32_t s) {
+        const auto offset = static_cast<std::uint32_t>(s * classCount_);
+        return accepts_[s] ? (offset | kAcceptBit) : offset;
+    };
     for (std::uint32_t n = 0; n < count; ++n) {
         std::uint32_t* row = &dense_[std::size_t(n) * classCount_];
         for (std::uint32_t k = 1; k < classCount_; ++k) {
@@ -148,7 +152,7 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
                         break;
                     }
                 if (!found)
-                    target = dense_[std::size_t(fail_[n]) * classCount_ + k] & ~kAcceptBit;
+                    target = (dense_[std::size_t(fail_[n]) * classCount_ + k] & ~kAcceptBit) / classCount_;
             }
             row[k] = mark(target);
         }
@@ -180,9 +184,10 @@ bool EntryMatcher::Matches(std::string_view text) const
     std::uint32_t state = 0;
     if (!dense_.empty()) {
         const std::uint32_t* table = dense_.data();
+        std::uint32_t row = 0;
         for (char ch : text) {
-            state = table[std::size_t(state) * classCount_ + byteClass_[static_cast<unsigned char>(ch)]];
-            if (state & kAcceptBit)
+            row = table[row + byteClass_[static_cast<unsigned char>(ch)]];
+            if (row & kAcceptBit)
                 return true;
         }
         return false;

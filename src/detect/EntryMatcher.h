@@ -42,7 +42,7 @@ private:
     std::vector<bool> accepts_;     // an entry ends here or at a node on the failure chain
     std::uint32_t rootNext_[256] = {};
     // The complete transition table, when it fits kDenseCellLimit: one load per text byte.
-    // Entries are target states with kAcceptBit set when the target accepts.
+    // A cell is the target state's row offset, with kAcceptBit set when the target accepts.
     std::vector<std::uint32_t> dense_;
     std::uint32_t classCount_ = 0;
     unsigned char byteClass_[256] = {};
