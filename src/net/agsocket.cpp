@@ -165,8 +165,12 @@ void TagSocket::Tick()
     if (--countdown_ != 0)
         return;
     CancelPendingRequest();
-    if (WinsockLoaded() && WINSOCK(WSAIsBlocking)())
-        WINSOCK(WSACancelBlockingCall)();
+    // Runs from the event loop: nothing may leave it as an exception.
+    try {
+        if (WinsockLoaded() && WINSOCK(WSAIsBlocking)())
+            WINSOCK(WSACancelBlockingCall)();
+    } catch (const Exception&) {
+    }
     Disarm();
     timedOut_ = true;
 }
