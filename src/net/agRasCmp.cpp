@@ -1,5 +1,6 @@
 #include "net/agRasCmp.h"
 
+#include "mime/msmime.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
@@ -13,13 +14,6 @@ namespace net {
 namespace {
 // The dial event message of the notification window.
 constexpr int kMsgRasDialEvent = kWmUser + 0x200;
-
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 void ShowError(const std::string& text) { platform::ShowBox(platform::BoxKind::Error, text); }
 } // namespace
@@ -78,7 +72,7 @@ void TagRas::SetService(const std::string& name)
     }
     ReadEntries();
     const bool known = std::any_of(entries_.begin(), entries_.end(),
-                                   [&](const std::string& e) { return SameIgnoringCase(e, name); });
+                                   [&](const std::string& e) { return mime::UpperCase(e) == mime::UpperCase(name); });
     if (!known) {
         ShowError("Invalid service name");
         service_.clear();

@@ -1,5 +1,6 @@
 #include "net/agsocket.h"
 
+#include "mime/msmime.h"
 #include "net/TlsSession.h"
 #include "net/agRasCmp.h"
 
@@ -58,8 +59,7 @@ std::optional<long> DecimalNumber(std::string_view text)
 
 TlsMode TlsModeFromText(const std::string& text)
 {
-    std::string t = text;
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; });
+    const std::string t = mime::LowerCase(text);
     if (t == "none")
         return TlsMode::None;
     if (t == "starttls")

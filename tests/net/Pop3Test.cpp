@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "net/mspop3.h"
 
+#include "Raised.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,17 +41,6 @@ std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-template <class E, class F>
-std::string Raised(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
 }
 
 } // namespace

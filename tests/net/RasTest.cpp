@@ -4,12 +4,15 @@
 #include "net/agRasCmp.h"
 
 #include <QTimer>
+#include "Raised.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
 using namespace net;
+using nettest::Raised;
 using testsupport::Boxes;
 
 namespace {
@@ -96,17 +99,6 @@ public:
     ~RasScope() { SetRasLibraryFactory({}); }
     RasScript script;
 };
-
-template <class E, class F>
-std::string Raised(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 std::vector<std::string> BoxTexts()
 {

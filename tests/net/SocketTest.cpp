@@ -4,6 +4,8 @@
 #include "net/agsocket.h"
 
 #include <QTimer>
+#include "Raised.h"
+
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <sys/resource.h>
@@ -58,17 +60,6 @@ double CpuSeconds()
     ::getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-template <class E, class F>
-std::string Raised(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
 }
 
 } // namespace
