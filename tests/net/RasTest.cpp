@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "net/agRasCmp.h"
+#include "net/agsocket.h"
 
 #include <QTimer>
 #include "Raised.h"
@@ -250,4 +251,25 @@ TEST(Ras, DiallingFailures)
         EXPECT_NO_THROW(ras.Connect());
         EXPECT_FALSE(ras.IsConnected());
     }
+}
+
+TEST(Ras, TheLineClientDialsBeforeConnectingAndHangsUpAfterClosing)
+{
+    RasScope scope;
+    TagSocket client;
+    client.SetWinsockLoaded(true);
+    client.Server = "127.0.0.1:1";
+    {
+        TagRas ras;
+        ras.SetService("Office");
+        client.SetRAS(&ras);
+        client.Connect();
+        EXPECT_EQ(scope.script.dials, 1);
+        EXPECT_TRUE(ras.IsConnected());
+        client.Disconnect();
+        EXPECT_EQ(scope.script.hungUp, std::vector<RasHandle>{77});
+        EXPECT_FALSE(ras.IsConnected());
+    }
+    EXPECT_EQ(client.RAS(), nullptr); // the reference goes with the component
+    EXPECT_NO_THROW(client.Disconnect());
 }
