@@ -511,7 +511,7 @@ std::string TagSocket::ReadReplyLine()
             line += c;
             complete = c == '\n';
             if (line.size() > kMaxReplyLine)
-                SocketError(10040);
+                SocketError(code::kMessageTooLong);
         } else if (n == 0) {
             break;
         } else if (error != code::kWouldBlock && !cancelled_) {

@@ -46,12 +46,10 @@ class EWinsockDLLError : public Exception {
 
 // Codes of the socket library and of this component. One home for each number.
 namespace code {
-inline constexpr int kNoError = 10000;         // "[0] No Error"
 inline constexpr int kWouldBlock = 10035;
 inline constexpr int kConnReset = 10054;
+inline constexpr int kMessageTooLong = 10040;
 inline constexpr int kNotConnected = 10057;
-inline constexpr int kTimedOutSys = 10060;
-inline constexpr int kConnRefused = 10061;
 inline constexpr int kHostNotFound = 11001;
 inline constexpr int kTryAgain = 11002;
 inline constexpr int kNoRecovery = 11003;
@@ -69,7 +67,6 @@ inline constexpr int kClosedByPeer = 57009;
 inline constexpr int kFunctionNotFound = 57010;
 inline constexpr int kNotLoaded = 57011;
 inline constexpr int kNotFound = 57012;
-inline constexpr int kTlsFailed = 57020;
 } // namespace code
 
 // The stored text for a code, or "Error #" + the code in decimal when there is none.
