@@ -1,7 +1,7 @@
 // The info pass (LIST and "TOP n 1" for every message) over 5,000 real messages on a loopback
 // Dovecot, plaintext and POP3S, against Python's poplib sending the same commands in the same
 // run. Needs root (Dovecot) and the message corpus:
-//   SORRELIND_CORPUS=/path/dev-corpus.tar.gz build/bench/bench_pop3_info_pass
+//   build/bench/bench_pop3_info_pass   (corpus: see CorpusMessages)
 // Reports seconds per pass (manual time) and the CPU seconds our process used per pass.
 
 #include "DovecotServer.h"
@@ -35,12 +35,16 @@ double CpuSeconds()
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The corpus: SORRELIND_CORPUS names a directory of .eml files (as for the decoder benchmark)
+// or the archive; without it the unpacked /tmp/corpus/eml, else the archive beside the project.
 std::vector<std::string> CorpusMessages()
 {
     const char* env = std::getenv("SORRELIND_CORPUS");
-    const std::string archive = env ? env : SORRELIND_SOURCE_DIR "/../shared/corpus/dev-corpus.tar.gz";
-    const std::string dir = "/tmp/sorrelind-bench-corpus";
-    if (!fs::exists(dir)) {
+    std::string dir = env && *env ? env : "/tmp/corpus/eml";
+    if (!fs::is_directory(dir)) {
+        const std::string archive =
+            env && *env ? env : SORRELIND_SOURCE_DIR "/../shared/corpus/dev-corpus.tar.gz";
+        dir = "/tmp/sorrelind-bench-corpus";
         fs::create_directories(dir);
         if (std::system(("tar xzf '" + archive + "' -C " + dir).c_str()) != 0)
             return {};
