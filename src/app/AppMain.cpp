@@ -1,10 +1,14 @@
 #include "app/AppMain.h"
 
+#include "app/Scheduler.h"
 #include "app/NewSplash.h"
 #include "app/command.h"
+#include "app/deblog.h"
 #include "app/error.h"
 #include "app/splash.h"
+#include "net/agRasCmp.h"
 #include "platform/QtPlatform.h"
+#include "run/running.h"
 
 #include <QSocketNotifier>
 #include <csignal>
@@ -88,6 +92,16 @@ void endLoopOnTerminateSignals(QObject* owner)
 
 } // namespace
 
+void InstallRunHooks()
+{
+    run::RunHooks& hooks = run::Hooks();
+    hooks.finishActivity = [] { FinishActivity(); };
+    hooks.endProgram = [] { QCoreApplication::exit(0); };
+    // The trash review window and the mail collection take these places once they exist.
+    hooks.reviewTrash = [] { WriteLog("Trash review: the review window is not available in this version"); };
+    hooks.collectMail = [] { WriteLog("Collect mail: mail collection is not available in this version"); };
+}
+
 int RunApplication(int argc, char** argv)
 {
     CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -123,8 +137,14 @@ int RunApplication(int argc, char** argv)
         if (mainWindow.EndRequested()) {
             status = mainWindow.ExitCode();
         } else {
-            // The run window, the wizard pages and the trash review window are created here,
-            // after the main window, as their subsystems provide them.
+            // The windows that live as long as the program: the run window with its dial-up
+            // component, and the scheduler that starts runs. The wizard pages and the trash
+            // review window join them here as their subsystems provide them.
+            net::TagRas dialUp;
+            run::TfrmRun runWindow;
+            runWindow.SetRas(&dialUp);
+            TScheduler scheduler(mainWindow, runWindow);
+            InstallRunHooks();
             mainWindow.show();
             status = application.exec();
         }

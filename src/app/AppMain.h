@@ -12,6 +12,9 @@ namespace app {
 // ("Application" when there is none) and whose message is "UH " + the error's message.
 void ReportUnhandledError(const QObject* receiver, const std::string& message);
 
+// Connects the run window to the steps of the application frame it calls at the end of a run.
+void InstallRunHooks();
+
 // The application object. Every event goes through notify(), so an error that no handler caught
 // is reported there and the message loop goes on; the interrupted action is abandoned.
 class TApplication : public QApplication {

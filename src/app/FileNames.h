@@ -8,6 +8,8 @@ inline constexpr const char* kTrayIconFlagName = "TrayIcon.FLG";
 inline constexpr const char* kTrashFileName = "trash.dat";
 // Where a message retrieved for the trash is staged before it is appended.
 inline constexpr const char* kTrashStagingFileName = "tmp$2$_$.tmp";
+// The attachment of a database update message, saved under this name before it is applied.
+inline constexpr const char* kUpdateAttachmentFileName = "update$_$.tmp";
 // The user's address lists.
 inline constexpr const char* kAlwaysRejectFileName = "Unwanted.dat";
 inline constexpr const char* kAlwaysAcceptFileName = "wanted.dat";

@@ -88,6 +88,8 @@ void LoadSettings()
     if (platform::ProfileInteger(r.retains, -1) < 0)
         r.retains = kRetainsDefault;
     r.spamTotal = ini.ReadInteger(D, kSpamTotal, kTotalDefault);
+    r.security = ini.ReadString(D, kSecurity, kSecurityDefault);
+    r.caFile = ini.ReadString(D, kCAFile, "");
 
     app::Checkpoint = 1999;
 }

@@ -33,6 +33,8 @@ struct SettingsRecord {
     int messageTotal = 0;
     int spamTotal = 0;
     std::string retains = "50";         // decimal text: messages the trash file keeps
+    std::string security = "auto";      // none / starttls / tls / auto
+    std::string caFile;                 // extra trusted CA file; empty for none
 
     // The address lists as the wizard's boxes hold them. LoadSettings leaves them alone (the
     // wizard loads them from their files); SaveSettings writes them.

@@ -1,0 +1,45 @@
+#pragma once
+// The scheduler: what each tick of the main window's timer starts, the one way into a clearing
+// run (StartClearingRun), and the tray icon's clicks.
+
+#include <QObject>
+#include <QDateTime>
+#include <functional>
+
+namespace run {
+class TfrmRun;
+}
+
+namespace app {
+
+class TfrmSplash;
+
+class TScheduler : public QObject {
+    Q_OBJECT
+public:
+    TScheduler(TfrmSplash& mainWindow, run::TfrmRun& runWindow);
+
+    // The clock the due rules read; tests set their own.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // Starts a clearing run unless one is in progress (or the attempt loop of the last one is
+    // still in its waits): trims the debug log, records the start and shows the run window.
+    void StartClearingRun();
+
+    // The tick after the test modes: the wizard under "/p", a run under "/r", the tray icon in
+    // tray mode, and the "Daily at" and "Every" rules.
+    void Tick(bool first);
+
+    void IconLeftClick();
+    void IconRightClick();
+
+private:
+    void OpenProperties();
+    TfrmSplash& main_;
+    run::TfrmRun& run_;
+};
+
+// The scheduler of the running program; null before it exists.
+TScheduler* Scheduler();
+
+} // namespace app

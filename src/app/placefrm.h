@@ -1,0 +1,12 @@
+#pragma once
+// Placing the run window near the lower right corner of the screen.
+
+class QWidget;
+
+namespace app {
+
+// Left edge (screen width - window width) x 0.95, top edge (screen height - window height) x
+// 0.90, each rounded to the nearest pixel.
+void PlaceNearLowerRight(QWidget* window);
+
+} // namespace app
