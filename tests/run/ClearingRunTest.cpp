@@ -1,0 +1,293 @@
+// Whole clearing runs against a real POP3 server (Dovecot on loopback): what stays on the
+// server, what goes into the trash file, the statistics, update messages, refused passwords,
+// unreachable servers and Cancel.
+
+#include "run/running.h"
+
+#include "DatabaseBuilder.h"
+#include "DovecotServer.h"
+#include "TestSupport.h"
+#include "app/DelaySec.h"
+#include "app/ProgramState.h"
+#include "detect/IsSpam.h"
+#include "detect/SpamDatabase.h"
+#include "mime/msmime.h"
+#include "run/trashstore.h"
+#include "settings/inistuff.h"
+#include "settings/keys.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+using testsupport::Boxes;
+using testsupport::DovecotServer;
+using testsupport::Slurp;
+using testsupport::Spit;
+
+namespace {
+
+std::string fixture(const std::string& name) { return Slurp(std::string(SORRELIND_FIXTURES) + "/run/" + name); }
+
+// The header text the run hands to the classifier: the lines before the blank line, each with CR LF.
+std::string headerTextOf(const std::string& message)
+{
+    std::string text;
+    for (const std::string& line : mime::SplitLines(message)) {
+        if (line.empty())
+            break;
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+const std::string kHam = "From: Friend <friend@example.org>\r\nTo: alice@example.org\r\nSubject: lunch on friday\r\n"
+                         "Message-ID: <lunch.1@example.org>\r\nDate: Fri, 11 Dec 2026 10:00:00 +0000\r\n\r\n"
+                         "See you there.\r\n.a line that begins with a dot\r\n";
+const std::string kSpam = "From: Seller <seller@example.net>\r\nTo: alice@example.org\r\nSubject: artificialspam offer\r\n"
+                          "Message-ID: <offer.1@example.net>\r\nDate: Fri, 11 Dec 2026 10:00:00 +0000\r\n\r\n"
+                          "Buy now.\r\n..two dots in the message itself\r\n.\r\n";
+
+std::string updateMessage(const std::string& updateFile, const std::string& attachmentName)
+{
+    std::string m = "From: Sorrelind Updates <updates@sorrelind.example>\r\nTo: alice@example.org\r\n"
+                    "Subject: Sorrelind update\r\nMessage-ID: <update.7@sorrelind.example>\r\n"
+                    "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n"
+                    "--XX\r\nContent-Type: text/plain\r\n\r\nThe spam database update is attached.\r\n"
+                    "--XX\r\nContent-Type: application/octet-stream; name=\"" + attachmentName + "\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n"
+                    "Content-Disposition: attachment; filename=\"" + attachmentName + "\"\r\n\r\n";
+    for (size_t i = 0; i < updateFile.size(); i += 57)
+        m += mime::Base64EncodeLine(std::string_view(updateFile).substr(i, 57)) + "\r\n";
+    m += "--XX--\r\n";
+    return m;
+}
+
+// A TCP port on 127.0.0.1 that nothing listens on.
+unsigned short closedPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class ClearingRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (auto reason = DovecotServer::SkipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        std::filesystem::copy_file(std::string(SORRELIND_BINARY_DIR) + "/spambase.dat", dir_.file("spambase.dat"));
+        detect::ClearHeldDatabaseSequence();
+        app::State().switches.run = true;
+        auto& hooks = run::Hooks();
+        hooks = {};
+        hooks.finishActivity = [this] { ++finished_; };
+        hooks.endProgram = [this] { ++ended_; };
+        hooks.reviewTrash = [this] { ++reviews_; };
+        hooks.collectMail = [this] { ++collections_; };
+    }
+    void TearDown() override
+    {
+        app::State().switches = {};
+        run::Hooks() = {};
+    }
+
+    void writeSettings(const std::string& server, const std::string& password, const std::string& caFile = "")
+    {
+        auto ini = settings::SettingsProfile();
+        ini.WriteString(settings::kDefaultSection, settings::kPOP3ServerAddress, server);
+        ini.WriteString(settings::kDefaultSection, settings::kLogin, "alice");
+        ini.WriteString(settings::kDefaultSection, settings::kPassword, password);
+        ini.WriteString(settings::kDefaultSection, settings::kConnection, settings::kNoDialUpConnection);
+        ini.WriteString(settings::kDefaultSection, settings::kCAFile, caFile);
+    }
+
+    // Shows the window (which starts the run) and waits until its attempt loop has ended.
+    void runToEnd(run::TfrmRun& window)
+    {
+        window.ErrorShowSeconds = 0.01;
+        window.RetryWaitSeconds = 0.01;
+        window.show();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        app::WaitUntil(deadline, [&] { return started(window) && !window.AttemptLoopActive(); });
+        ASSERT_FALSE(window.AttemptLoopActive()) << "the run did not end";
+    }
+    static bool started(const run::TfrmRun& window) { return window.Attempts() != 0 || !window.Timer1->isActive(); }
+
+    std::map<std::string, int> serverMessages(const DovecotServer& server)
+    {
+        std::map<std::string, int> found;
+        for (const auto& path : server.MessageFiles("alice"))
+            ++found[Slurp(path)];
+        return found;
+    }
+
+    testsupport::ProgramDirScope dir_;
+    int finished_ = 0, ended_ = 0, reviews_ = 0, collections_ = 0;
+};
+
+} // namespace
+
+TEST_F(ClearingRun, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpam)
+{
+    const std::vector<std::string> mailbox = {kHam, fixture("spam-personals-webcam.eml"), kSpam,
+                                              fixture("ham-list-discussion.eml"), fixture("spam-lenders-subject-tag.eml"),
+                                              fixture("ham-rss-feed.eml")};
+    // What the rules say about each message, with the shipped database.
+    ASSERT_EQ(detect::LoadSpamDatabase(dir_.file("spambase.dat")), 0);
+    std::vector<int> codes;
+    for (const auto& m : mailbox)
+        codes.push_back(detect::IsSpam(headerTextOf(m)));
+    ASSERT_GT(codes[2], 0) << "the crafted spam must be caught";
+    ASSERT_EQ(codes[0], 0) << "the crafted good message must be kept";
+    const int spamCount = static_cast<int>(std::count_if(codes.begin(), codes.end(), [](int c) { return c > 0; }));
+
+    DovecotServer server({{"alice", "secret", mailbox}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    settings::SettingsProfile().WriteInteger(settings::kDefaultSection, settings::kMessageTotal, 100);
+    settings::SettingsProfile().WriteInteger(settings::kDefaultSection, settings::kSpamTotal, 10);
+    run::TfrmRun window;
+    runToEnd(window);
+
+    EXPECT_EQ(window.Attempts(), -1);
+    std::map<std::string, int> expectedOnServer;
+    std::vector<std::string> expectedTrash;
+    for (size_t i = 0; i < mailbox.size(); ++i) {
+        if (codes[i] > 0)
+            expectedTrash.push_back(mailbox[i]);
+        else
+            ++expectedOnServer[mailbox[i]];
+    }
+    EXPECT_EQ(serverMessages(server), expectedOnServer);
+
+    run::TrashStore trash;
+    trash.LoadTrash();
+    ASSERT_EQ(trash.recordCount(), spamCount);
+    for (int k = 1; k <= spamCount; ++k) {
+        const std::string record = trash.RecordText(k);
+        const size_t lineEnd = record.find("\r\n");
+        const std::string separator = record.substr(0, lineEnd);
+        SCOPED_TRACE(separator);
+        EXPECT_EQ(separator.rfind("X-Sorrelind-Inserted: ", 0), 0u);
+        EXPECT_NE(separator.find(" Spam code: "), std::string::npos);
+        EXPECT_EQ(separator.substr(separator.size() - 10), " Status: ?");
+        // The message itself, as it was sent, dot-stuffing undone.
+        EXPECT_EQ(record.substr(lineEnd + 2), expectedTrash[static_cast<size_t>(k - 1)]);
+    }
+
+    settings::LoadSettings();
+    EXPECT_EQ(settings::Settings().messageTotal, 100 + static_cast<int>(mailbox.size()));
+    EXPECT_EQ(settings::Settings().spamTotal, 10 + spamCount);
+    EXPECT_EQ(reviews_, 1) << "spam was trashed and the review option is on";
+    EXPECT_EQ(collections_, 1);
+    EXPECT_EQ(ended_, 1) << "run mode ends the program";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(Boxes().shown.empty());
+}
+
+TEST_F(ClearingRun, EmptyMailboxEndsQuietlyAndSavesUnchangedTotals)
+{
+    DovecotServer server({DovecotServer::User{"alice", "secret", {}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    run::TfrmRun window;
+    runToEnd(window);
+    EXPECT_EQ(window.Attempts(), -1);
+    EXPECT_EQ(reviews_, 0);
+    EXPECT_GE(finished_, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("trash.dat")));
+    EXPECT_EQ(settings::SettingsProfile().ReadInteger(settings::kDefaultSection, settings::kMessageTotal, -1), 0);
+}
+
+TEST_F(ClearingRun, UpdateMessageIsAppliedAndStaysOnTheServer)
+{
+    tools::DatabaseSources sources = tools::ReadDatabaseSources(std::string(SORRELIND_SOURCE_DIR) + "/data/spambase");
+    sources.sequence = "987654";
+    const std::string updateFile = tools::BuildDatabaseFile(sources);
+    // The sender chose the name of the program's own database: it must not land there unchecked.
+    const std::string message = updateMessage(updateFile, "spambase.dat");
+    DovecotServer server({{"alice", "secret", {kHam, message}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    run::TfrmRun window;
+    runToEnd(window);
+
+    EXPECT_TRUE(window.UpdateArrived());
+    EXPECT_EQ(settings::SettingsProfile().ReadString(settings::kGeneralSection, settings::kSequence, ""), "987654");
+    EXPECT_EQ(Slurp(dir_.file("spambase.dat")), updateFile);
+    EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}, {message, 1}}));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("trash.dat")));
+    // The notice of the arrived update is up.
+    bool notice = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        notice = notice || (w->isVisible() && w->inherits("app::TfrmNotify"));
+    EXPECT_TRUE(notice);
+    for (const auto& f : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(f.path().filename().string().find('$'), std::string::npos) << "temporary file left: " << f.path();
+}
+
+TEST_F(ClearingRun, UnreachableServerGoesThroughAllAttemptsThenReports)
+{
+    writeSettings("127.0.0.1:" + std::to_string(closedPort()), "secret");
+    run::TfrmRun window;
+    runToEnd(window);
+    EXPECT_EQ(window.Attempts(), 0);
+    const std::string log = Slurp(dir_.file("DebugLog.txt"));
+    size_t waits = 0;
+    for (size_t p = log.find("Waiting to try again"); p != std::string::npos; p = log.find("Waiting to try again", p + 1))
+        ++waits;
+    EXPECT_EQ(waits, static_cast<size_t>(run::kRunAttempts));
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0].text.rfind("Error in running/191: .", 0), 0u) << Boxes().shown[0].text;
+    EXPECT_EQ(collections_, 0);
+}
+
+TEST_F(ClearingRun, TrashThatCannotBeWrittenKeepsTheSpamOnTheServer)
+{
+    DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    std::filesystem::create_directory(dir_.file("trash.dat")); // no file can be appended there
+    run::TfrmRun window;
+    runToEnd(window);
+    EXPECT_EQ(window.Attempts(), 0);
+    EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}, {kSpam, 1}}));
+    ASSERT_FALSE(Boxes().shown.empty());
+    EXPECT_NE(Boxes().shown.back().text.find("trash.dat"), std::string::npos) << Boxes().shown.back().text;
+}
+
+TEST_F(ClearingRun, CancelDuringARetrievalDeletesNothingMore)
+{
+    // A big spam message, so that the cancel arrives while it is being retrieved.
+    std::string bigSpam = "From: bulk@example.net\r\nTo: alice@example.org\r\nSubject: artificialspam big\r\n\r\n";
+    while (bigSpam.size() < 8 * 1024 * 1024)
+        bigSpam += std::string(998, 'x') + "\r\n";
+    DovecotServer server({{"alice", "secret", {kSpam, bigSpam, kSpam + "second\r\n", kHam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    run::TfrmRun window;
+    window.msRemotePOP1.OnProgress = [&](net::TagSocket&, int percent) {
+        if (percent > 10 && window.isVisible())
+            window.btnCancel->click();
+    };
+    runToEnd(window);
+
+    EXPECT_LT(window.Attempts(), -1) << "cancelled";
+    EXPECT_FALSE(window.isVisible());
+    const auto left = serverMessages(server);
+    EXPECT_EQ(left.count(bigSpam), 1u) << "the message being retrieved stays";
+    EXPECT_EQ(left.count(kSpam + "second\r\n"), 1u) << "nothing after the cancel is deleted";
+    EXPECT_EQ(left.count(kHam), 1u);
+}
