@@ -1,7 +1,6 @@
 #include "detect/EntryMatcher.h"
 
 #include <algorithm>
-#include <deque>
 #include <utility>
 
 namespace detect {
@@ -49,9 +48,13 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
     if (entries.empty())
         return;
 
-    // Trie with growable child lists, then renumbered breadth-first.
+    // Trie with sorted sibling chains (12 bytes a node, so that even a list of many megabytes
+    // builds in bounded memory), then renumbered breadth-first. Index 0 means "none" for child and
+    // sibling links: the root is nobody's child or sibling.
     struct BuildNode {
-        std::vector<std::pair<unsigned char, std::uint32_t>> children;
+        std::uint32_t firstChild = 0;
+        std::uint32_t nextSibling = 0;
+        unsigned char label = 0;
         bool terminal = false;
     };
     std::vector<BuildNode> nodes(1);
@@ -61,16 +64,22 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
         for (char ch : entry) {
             const auto byte = static_cast<unsigned char>(ch);
             used[byte] = true;
-            auto& kids = nodes[at].children;
-            auto it = std::find_if(kids.begin(), kids.end(), [&](const auto& k) { return k.first == byte; });
-            if (it != kids.end()) {
-                at = it->second;
-            } else {
-                const auto next = static_cast<std::uint32_t>(nodes.size());
-                kids.emplace_back(byte, next);
-                nodes.emplace_back();
-                at = next;
+            std::uint32_t before = 0, child = nodes[at].firstChild;
+            while (child != 0 && nodes[child].label < byte) {
+                before = child;
+                child = nodes[child].nextSibling;
             }
+            if (child != 0 && nodes[child].label == byte) {
+                at = child;
+                continue;
+            }
+            const auto added = static_cast<std::uint32_t>(nodes.size());
+            nodes.push_back({0, child, byte, false});
+            if (before != 0)
+                nodes[before].nextSibling = added;
+            else
+                nodes[at].firstChild = added;
+            at = added;
         }
         nodes[at].terminal = true;
     }
@@ -81,10 +90,8 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
     order.push_back(0);
     for (std::size_t i = 0; i < order.size(); ++i) {
         renumber[order[i]] = static_cast<std::uint32_t>(i);
-        auto& kids = nodes[order[i]].children;
-        std::sort(kids.begin(), kids.end());
-        for (const auto& k : kids)
-            order.push_back(k.second);
+        for (std::uint32_t c = nodes[order[i]].firstChild; c != 0; c = nodes[c].nextSibling)
+            order.push_back(c);
     }
 
     const std::size_t count = nodes.size();
@@ -94,14 +101,16 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
     accepts_.assign(count, false);
     for (std::size_t i = 0; i < count; ++i) {
         childStart_[i] = static_cast<std::uint32_t>(childLabel_.size());
-        for (const auto& k : nodes[order[i]].children) {
-            childLabel_.push_back(k.first);
-            childTarget_.push_back(renumber[k.second]);
+        for (std::uint32_t c = nodes[order[i]].firstChild; c != 0; c = nodes[c].nextSibling) {
+            childLabel_.push_back(nodes[c].label);
+            childTarget_.push_back(renumber[c]);
         }
         accepts_[i] = nodes[order[i]].terminal;
     }
     childStart_[count] = static_cast<std::uint32_t>(childLabel_.size());
-    nodes.clear();
+    nodes = {};
+    order = {};
+    renumber = {};
 
     // Failure links in breadth-first order (a node's failure target is shallower).
     fail_.assign(count, 0);

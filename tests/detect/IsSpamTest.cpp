@@ -3,6 +3,7 @@
 #include "detect/IsSpam.h"
 #include "detect/SpamDatabaseLists.h"
 
+#include "ReferenceClassifier.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,64 @@ TEST_F(Classifier, AddressListsAreReadOnFirstUseAndKeptUntilDropped)
     EXPECT_EQ(IsSpam(fromNewcomer), spamcode::kAlwaysReject);
     DropAddressLists();
     EXPECT_EQ(IsSpam(fromNewcomer), 0);
+}
+
+// Hostile or broken input: every call returns the verdict the rules give, in time.
+TEST_F(Classifier, BadInputGetsAVerdict)
+{
+    reference::Lists lists;
+    lists.database = &DatabaseLists();
+    lists.alwaysReject = "\r\n" + Slurp(dir.file(app::kAlwaysRejectFileName));
+    lists.alwaysAccept = "\r\n" + Slurp(dir.file(app::kAlwaysAcceptFileName));
+    const std::string megabyte(1 << 20, 'a');
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += static_cast<char>(i * 7919 % 256);
+    std::string brackets;
+    for (int i = 0; i < 100000; ++i)
+        brackets += "[1.2[x";
+    const struct {
+        const char* name;
+        std::string header;
+    } cases[] = {
+        {"one-megabyte From line", "From: " + megabyte + "@x.org\r\nTo: b@c.org\r\n"},
+        {"one-megabyte line without CR LF", "Subject: " + megabyte},
+        {"one-megabyte address run", "To: " + std::string(1 << 20, '@') + "\r\n"},
+        {"every byte value, NULs included", "From: a@b\r\n" + bytes},
+        {"bracket groups without end", "Received: " + brackets + "\r\n"},
+        {"only CR LF", std::string(200000, '\r') + std::string(200000, '\n')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsSpam(c.header), reference::IsSpam(c.header, lists));
+    }
+
+    // Shapes the plain reading would take minutes over; the verdicts follow from the rules.
+    std::string folded = "To: a@b.org";
+    for (int i = 0; i < 200000; ++i)
+        folded += "\r\n\tc@d.org";
+    EXPECT_EQ(IsSpam(folded + "\r\nReceived: x\r\n"), spamcode::kHeaderOrderTo);
+    std::string breaks = "X: 1";
+    for (int i = 0; i < 300000; ++i)
+        breaks += "\r\n";
+    EXPECT_EQ(IsSpam(breaks + " X-Bulk-ID: 1\r\n"), spamcode::kHeaderPhrase); // all breaks fold away
+}
+
+TEST_F(Classifier, HugeListsLoadAndMatch)
+{
+    std::string reject;
+    for (int i = 0; i < 300000; ++i)
+        reject += "sender" + std::to_string(i) + "@bulk" + std::to_string(i % 977) + ".example\r\n";
+    Spit(dir.file(app::kAlwaysRejectFileName), reject);
+    SpamDatabaseLists db = smallDatabase();
+    for (int i = 0; i < kSenderTableCapacity; ++i)
+        db.senders.push_back(std::string(200, 'q') + std::to_string(i));
+    InstallDatabaseLists(db);
+    DropAddressLists();
+    EXPECT_EQ(IsSpam(header({"From: sender299999@bulk60.example"})), spamcode::kAlwaysReject);
+    EXPECT_EQ(IsSpam(header({"From: sender299999@bulk6.example"})), 0);
+    EXPECT_EQ(IsSpam(header({"From: a@b.org", "To: " + std::string(200, 'q') + "42@x.org"})),
+              spamcode::kProviderOrSender);
 }
 
 TEST(SpamCodeText, AlwaysRejectHasAName)
