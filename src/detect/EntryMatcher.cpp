@@ -135,37 +135,21 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
     if (count * classCount_ > kDenseCellLimit)
         return;
     dense_.assign(count * classCount_, 0);
-    unsigned char classByte[256] = {};
-    for (int b = 0; b < 256; ++b)
-        if (used[b])
-            classByte[byteClass_[b]] = static_cast<unsigned char>(b);
-    // A cell holds the target's row offset (state * classCount_), so a step is one add and one load.
+    // A cell holds the target's row offset (state * classCount_), so a step is one add and one
+    // load. A state moves like its failure state except on its own children; class 0 (a byte in
+    // no entry) leads back to the root from everywhere.
     auto mark = [&](std::uint32_t s) {
         const auto offset = static_cast<std::uint32_t>(s * classCount_);
         return accepts_[s] ? (offset | kAcceptBit) : offset;
     };
     for (std::uint32_t n = 0; n < count; ++n) {
         std::uint32_t* row = &dense_[std::size_t(n) * classCount_];
-        for (std::uint32_t k = 1; k < classCount_; ++k) {
-            const unsigned char byte = classByte[k];
-            std::uint32_t target;
-            if (n == 0) {
-                target = rootNext_[byte];
-            } else {
-                target = 0;
-                bool found = false;
-                for (std::uint32_t c = childStart_[n]; c < childStart_[n + 1]; ++c)
-                    if (childLabel_[c] == byte) {
-                        target = childTarget_[c];
-                        found = true;
-                        break;
-                    }
-                if (!found)
-                    target = (dense_[std::size_t(fail_[n]) * classCount_ + k] & ~kAcceptBit) / classCount_;
-            }
-            row[k] = mark(target);
+        if (n != 0) {
+            const std::uint32_t* failRow = &dense_[std::size_t(fail_[n]) * classCount_];
+            std::copy(failRow, failRow + classCount_, row);
         }
-        // Class 0 (a byte in no entry) always leads back to the root, which accepts nothing.
+        for (std::uint32_t c = childStart_[n]; c < childStart_[n + 1]; ++c)
+            row[byteClass_[childLabel_[c]]] = mark(childTarget_[c]);
     }
 }
 
