@@ -1,0 +1,122 @@
+// The classifier and the header text toolkit over arbitrary bytes. The input carries the six
+// database lists and a header text; every verdict must equal the plain reading of the rules, and
+// every fast list test the plain list test. A difference aborts, so the fuzzer reports it.
+
+#include "ReferenceClassifier.h"
+
+#include "app/FileNames.h"
+#include "detect/AddressLists.h"
+#include "detect/EntryMatcher.h"
+#include "detect/IsSpam.h"
+#include "detect/Md5unit.h"
+#include "detect/ParseField.h"
+#include "detect/SpamDatabaseLists.h"
+#include "detect/bogusip.h"
+#include "detect/hexstuf.h"
+#include "detect/replace.h"
+#include "platform/Paths.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// A program directory with two small address lists; its debug log is a directory, so every log
+// entry is dropped instead of filling the disk.
+void prepareProgramDirectory()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const auto dir = std::filesystem::temp_directory_path() / "sorrelind-fuzz-isspam";
+    std::filesystem::create_directories(dir / "DebugLog.txt");
+    std::ofstream(dir / app::kAlwaysRejectFileName, std::ios::binary) << "annoying.com\r\nx@\r\n";
+    std::ofstream(dir / app::kAlwaysAcceptFileName, std::ios::binary) << "friend@good.org\r\n";
+    platform::SetProgramDirectory(dir.string() + "/");
+}
+
+std::string replaceAllNaive(std::string text, const std::string& searched, const std::string& by)
+{
+    for (std::size_t at = text.find(searched); at != std::string::npos; at = text.find(searched))
+        text.replace(at, searched.size(), by);
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    prepareProgramDirectory();
+    FuzzedDataProvider input(data, size);
+
+    detect::SpamDatabaseLists db;
+    const std::string senders = input.ConsumeRandomLengthString(200);
+    for (std::size_t start = 0; start < senders.size();) {
+        std::size_t end = senders.find('\n', start);
+        if (end == std::string::npos)
+            end = senders.size();
+        if (end > start)
+            db.senders.push_back(senders.substr(start, end - start));
+        start = end + 1;
+    }
+    db.domains = input.ConsumeRandomLengthString(200);
+    db.mailers = input.ConsumeRandomLengthString(100);
+    db.headerPhrases = input.ConsumeRandomLengthString(100);
+    db.relays = input.ConsumeRandomLengthString(100);
+    db.subjects = input.ConsumeRandomLengthString(100);
+    const std::string searched = input.ConsumeRandomLengthString(8);
+    const std::string replacement = input.ConsumeRandomLengthString(8);
+    const std::string header = input.ConsumeRemainingBytesAsString();
+
+    // The classifier against the plain reading of its rules.
+    detect::InstallDatabaseLists(db);
+    detect::DropAddressLists();
+    reference::Lists lists;
+    lists.database = &detect::DatabaseLists();
+    lists.alwaysReject = std::string("\r\nannoying.com\r\nx@\r\n");
+    lists.alwaysAccept = std::string("\r\nfriend@good.org\r\n");
+    const int verdict = detect::IsSpam(header);
+    check(verdict == reference::IsSpam(header, lists));
+
+    // The fast list tests against the plain ones.
+    for (const std::string* list : {&db.domains, &db.mailers, &db.headerPhrases, &db.relays, &db.subjects})
+        check(detect::EntryMatcher::FromEntryList(*list).Matches(header) == detect::ListMatches(header, *list));
+    const std::string domain = detect::AddressDomain(header.substr(0, 64));
+    check(detect::DomainListIndex(db.domains).Contains(domain) ==
+          (db.domains.find("\r\n" + domain + "\r") != std::string::npos ||
+           db.domains.find("\r\n" + domain + ".") != std::string::npos));
+
+    // The toolkit's own promises.
+    check(detect::GetHeaderField(searched, header).size() <= detect::kMaxFieldValue);
+    (void)detect::CollectHeaderLines(searched, header);
+    (void)detect::LastHeaderFieldPos(searched, header);
+    (void)detect::ExtractAddresses(header);
+    (void)detect::IsNumericAddress(header);
+    (void)detect::HasBadDottedNumber(header);
+    (void)detect::StrToIntSafe(header);
+    (void)detect::FileDirectory(header);
+    (void)detect::FileExtension(header);
+    check(detect::HexDecode(detect::HexEncode(header)) == header);
+    check(detect::Md5Digest(header).size() == 16);
+    // Repeated replacement surely ends when the replacement is shorter than the searched text
+    // (and is a single pass when the replacement contains it); other pairs may grow without end.
+    if (!searched.empty() && replacement.size() < searched.size()) {
+        const std::string fast = detect::ReplaceAll(searched, header, replacement);
+        if (header.size() < 2048)
+            check(fast == replaceAllNaive(header, searched, replacement));
+    } else if (replacement.find(searched) != std::string::npos) {
+        (void)detect::ReplaceAll(searched, header, replacement);
+    }
+    return 0;
+}
