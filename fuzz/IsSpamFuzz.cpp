@@ -46,13 +46,6 @@ void prepareProgramDirectory()
     platform::SetProgramDirectory(dir.string() + "/");
 }
 
-std::string replaceAllNaive(std::string text, const std::string& searched, const std::string& by)
-{
-    for (std::size_t at = text.find(searched); at != std::string::npos; at = text.find(searched))
-        text.replace(at, searched.size(), by);
-    return text;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -114,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!searched.empty() && replacement.size() < searched.size()) {
         const std::string fast = detect::ReplaceAll(searched, header, replacement);
         if (header.size() < 2048)
-            check(fast == replaceAllNaive(header, searched, replacement));
+            check(fast == reference::ReplaceAll(header, searched, replacement));
     } else if (replacement.find(searched) != std::string::npos) {
         (void)detect::ReplaceAll(searched, header, replacement);
     }

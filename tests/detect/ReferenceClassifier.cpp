@@ -12,13 +12,6 @@ namespace {
 
 bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string replaceAllNaive(std::string text, const std::string& searched, const std::string& by)
-{
-    for (std::size_t at = text.find(searched); at != std::string::npos; at = text.find(searched))
-        text.replace(at, searched.size(), by);
-    return text;
-}
-
 bool domainListed(const std::string& list, const std::string& d)
 {
     return has(list, "\r\n" + d + "\r") || has(list, "\r\n" + d + ".");
@@ -26,13 +19,20 @@ bool domainListed(const std::string& list, const std::string& d)
 
 } // namespace
 
+std::string ReplaceAll(std::string text, const std::string& searched, const std::string& by)
+{
+    for (std::size_t at = text.find(searched); at != std::string::npos; at = text.find(searched))
+        text.replace(at, searched.size(), by);
+    return text;
+}
+
 int IsSpam(std::string_view headerText, const Lists& lists)
 {
     const SpamDatabaseLists& db = *lists.database;
     const std::string reject = lists.alwaysReject.value_or("");
     const std::string accept = lists.alwaysAccept.value_or("");
 
-    const std::string u = replaceAllNaive(replaceAllNaive(std::string(headerText), "\r\n ", " "), "\r\n\t", " ");
+    const std::string u = ReplaceAll(ReplaceAll(std::string(headerText), "\r\n ", " "), "\r\n\t", " ");
     const std::string subject = GetHeaderFieldLower("Subject: ", u);
     // s: the CR LF in front of the first Subject line, searched in CR LF + lower-cased U.
     const std::size_t found = ("\r\n" + LowerCase(u)).find("\r\nsubject: ");

@@ -19,4 +19,8 @@ struct Lists {
 
 int IsSpam(std::string_view headerText, const Lists& lists);
 
+// Replaces the first occurrence and searches again from the start, until none is left. Never
+// ends for pairs that re-form occurrences without end: callers keep to pairs that end.
+std::string ReplaceAll(std::string text, const std::string& searched, const std::string& by);
+
 } // namespace reference

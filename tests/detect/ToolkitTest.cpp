@@ -1,3 +1,5 @@
+#include "ReferenceClassifier.h"
+
 #include "detect/Md5unit.h"
 #include "detect/ParseField.h"
 #include "detect/bogusip.h"
@@ -138,13 +140,7 @@ TEST(Replace, AllMatchesTheLiteralDefinitionOnRandomTexts)
         const std::string& replacement = replacements[random() % 6];
         if (replacement.find(searched) != std::string::npos)
             continue;
-        std::string expected = text;
-        for (int guard = 0; guard < 10000; ++guard) {
-            const std::size_t at = expected.find(searched);
-            if (at == std::string::npos)
-                break;
-            expected.replace(at, searched.size(), replacement);
-        }
+        const std::string expected = reference::ReplaceAll(text, searched, replacement);
         SCOPED_TRACE(text + " / " + searched + " / " + replacement);
         ASSERT_EQ(ReplaceAll(searched, text, replacement), expected);
     }
