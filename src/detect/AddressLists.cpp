@@ -15,7 +15,7 @@ namespace detect {
 
 namespace {
 
-// A list held in memory as its entry list ("\r\n" + file content) and a matcher for it.
+// A list held in memory: the matcher of its entry list ("\r\n" + file content).
 struct HeldList {
     bool held = false;
     EntryMatcher matcher;

@@ -27,7 +27,6 @@ public:
 
     // True when some entry occurs in `text` (bytes compared exactly).
     bool Matches(std::string_view text) const;
-    bool Empty() const { return fail_.empty(); }
 
 private:
     void build(const std::vector<std::string_view>& entries);

@@ -14,11 +14,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != kNone; }
 
-bool equalsIgnoringCase(std::string_view value, std::string_view word)
-{
-    return LowerCase(value) == LowerCase(word);
-}
-
 // What the rules read from one header text.
 struct Fields {
     std::string unfolded;  // U
@@ -127,9 +122,10 @@ int applyRules(const Fields& f)
     if (contains(f.to, kBulkRecipientAddress))
         return kBulkRecipient;
 
-    if (equalsIgnoringCase(f.distribution, "Bulk"))
+    // The whole value, compared without regard to case (it is lower-cased already).
+    if (f.distribution == "bulk")
         return kDistributionBulk;
-    if (equalsIgnoringCase(f.distribution, "Mass"))
+    if (f.distribution == "mass")
         return kDistributionMass;
 
     if (!f.relays.empty() && DatabaseIndex().relays.Matches(f.relays))

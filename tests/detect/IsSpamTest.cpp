@@ -174,6 +174,22 @@ TEST_F(Classifier, EmptyDomainMatchesOnlyEmptyOrDotEntries)
     EXPECT_EQ(IsSpam(noAddress), spamcode::kSpamDomain);
 }
 
+// The loader installs the lists one field at a time; each install must take effect at once and
+// leave the other lists' matching as it was.
+TEST_F(Classifier, InstallingOneChangedListKeepsTheOthers)
+{
+    SpamDatabaseLists db = smallDatabase();
+    db.domains = "\r\nnewspam.example\r\n";
+    InstallDatabaseLists(db);
+    EXPECT_EQ(IsSpam(header({"From: x@newspam.example"})), spamcode::kSpamDomain);
+    EXPECT_EQ(IsSpam(header({"From: x@spamdomain.com"})), 0);
+    EXPECT_EQ(IsSpam(header({"Subject: make money fast"})), spamcode::kSubjectPhrase);
+    db.subjects.clear();
+    InstallDatabaseLists(db);
+    EXPECT_EQ(IsSpam(header({"Subject: make money fast"})), 0);
+    EXPECT_EQ(IsSpam(header({"From: x@newspam.example"})), spamcode::kSpamDomain);
+}
+
 TEST_F(Classifier, NoDatabaseMeansNoDatabaseRules)
 {
     InstallDatabaseLists({});
