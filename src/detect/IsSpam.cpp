@@ -6,6 +6,8 @@
 #include "detect/SpamDatabaseLists.h"
 #include "detect/bogusip.h"
 
+#include <algorithm>
+
 namespace detect {
 
 namespace {
