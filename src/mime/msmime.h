@@ -16,18 +16,23 @@
 namespace mime {
 
 // ---------------------------------------------------------------------------------------------
-// Errors of the codecs.
+// Errors of the codecs: encoded data that a codec cannot take.
 
-// A character outside the alphabet of base64 or uuencoded data: "Invalid Character".
-class EInOutError : public std::runtime_error {
+class ECodecError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// A quoted-printable paragraph above the codec's limits: "Paragraph is too large".
-class EQuotedPrintableError : public std::runtime_error {
+// A character outside the alphabet of base64 or uuencoded data: "Invalid Character".
+class EInOutError : public ECodecError {
 public:
-    using std::runtime_error::runtime_error;
+    using ECodecError::ECodecError;
+};
+
+// A quoted-printable paragraph above the codec's limits: "Paragraph is too large".
+class EQuotedPrintableError : public ECodecError {
+public:
+    using ECodecError::ECodecError;
 };
 
 inline constexpr const char* kInvalidCharacter = "Invalid Character";

@@ -46,9 +46,7 @@ void TmsCustomDecoder::Decode(TmsCustomMessage& message, std::string_view data)
             DecodePlain();
     } catch (const EMessageParserError& e) {
         ApplyErrorFallback(e.what(), data);
-    } catch (const EInOutError& e) { // a body that its transfer encoding rejects
-        ApplyErrorFallback(e.what(), data);
-    } catch (const EQuotedPrintableError& e) {
+    } catch (const ECodecError& e) { // a body that its transfer encoding rejects
         ApplyErrorFallback(e.what(), data);
     }
     codec_ = nullptr;
@@ -124,7 +122,7 @@ void TmsCustomDecoder::DecodePlain()
                 if (!line.empty())
                     item->Data += UUDecodeLine(line);
             }
-        } catch (const EInOutError&) {
+        } catch (const ECodecError&) {
             throw EMessageParserError(kErrorDecodingAttachment);
         }
         message_->Attachments.Add(std::move(item));
@@ -338,9 +336,7 @@ TmsCustomDecoder::PartEnd TmsCustomDecoder::ReadPartData(Encoding encoding, TmsA
         }
         if (encoding == Encoding::QuotedPrintable)
             DecodeQuotedPrintable(quoted, item.Data);
-    } catch (const EInOutError&) {
-        throw EMessageParserError(kErrorDecodingAttachment);
-    } catch (const EQuotedPrintableError&) {
+    } catch (const ECodecError&) {
         throw EMessageParserError(kErrorDecodingAttachment);
     }
     return end;
