@@ -31,6 +31,11 @@ public:
 class ESocketError : public Exception {
     using Exception::Exception;
 };
+// The server refused the login: its own reply to USER or PASS.
+class ELoginRefused : public ESocketError {
+public:
+    using ESocketError::ESocketError;
+};
 // "Operation timed out"
 class ETimedOutError : public Exception {
     using Exception::Exception;

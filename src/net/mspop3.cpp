@@ -87,6 +87,18 @@ void TmsCustomPOP::StartTlsIfOffered()
     StartTls();
 }
 
+void TmsCustomPOP::ReadLoginReply()
+{
+    // A refused login is told apart from other failures: retrying it cannot succeed.
+    //   C: PASS wrong          S: -ERR [AUTH] Authentication failed.
+    const std::string line = ReadReplyLine();
+    try {
+        CheckReply(line);
+    } catch (const ESocketError& e) {
+        throw ELoginRefused(e.what());
+    }
+}
+
 void TmsCustomPOP::Login()
 {
     ResetState();
@@ -95,9 +107,9 @@ void TmsCustomPOP::Login()
     if (!TlsActive() && (Security == TlsMode::StartTls || Security == TlsMode::Auto))
         StartTlsIfOffered();
     SendLine("USER " + UserName);
-    ReadLine();
+    ReadLoginReply();
     SendLine("PASS " + Password);
-    ReadLine();
+    ReadLoginReply();
 
     SendLine("STAT");
     lastReply_ = ReadLine();

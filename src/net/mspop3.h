@@ -69,8 +69,8 @@ public:
     void CheckReply(const std::string& line) override;
     // CheckProperties, ResetState, then the line client's Connect.
     void Connect() override;
-    // Greeting, STLS when due, USER, PASS, STAT. A count or size that is not a number raises
-    // EConvertError.
+    // Greeting, STLS when due, USER, PASS, STAT. A refused USER or PASS raises ELoginRefused;
+    // a count or size that is not a number raises EConvertError.
     void Login() override;
     void Logout() override;
 
@@ -89,6 +89,8 @@ protected:
 
 private:
     long ListSize(int i);
+    // The reply to USER or PASS; a refusal raises ELoginRefused with the server's line.
+    void ReadLoginReply();
     void StartTlsIfOffered();
     int messageCount_ = -1;
     int mailboxSize_ = -1;

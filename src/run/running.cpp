@@ -294,7 +294,9 @@ void TfrmRun::PerformRun()
             attempts_ = kSucceeded;
         } catch (const std::exception& e) {
             failure = e.what();
-            if (detect::LowerCase(failure).find("password") != std::string::npos) {
+            // A refused login ends the run at once: the server's reply need not say "password".
+            const bool loginRefused = dynamic_cast<const net::ELoginRefused*>(&e) != nullptr;
+            if (loginRefused || detect::LowerCase(failure).find("password") != std::string::npos) {
                 platform::ShowBox(platform::BoxKind::Error,
                                   "<" + failure + "> reported. This may be caused by either a wrong password or a wrong Username",
                                   platform::Button::Ok | platform::Button::Help, kPasswordHelpTopic);

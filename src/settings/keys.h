@@ -78,9 +78,9 @@ inline constexpr const char* kLastClearDefault = "1/1/1900";
 // How the connection to the POP3 server is secured: "auto" (TLS from the first byte on port 995,
 // else STLS when the server offers it), "tls", "starttls" or "none"; and an extra CA file (PEM)
 // trusted besides the system's certificate store, for servers with a private certificate.
-inline constexpr const char* kSecurity = "Security";
+inline constexpr const char* kSecurity = "POP3Security";
 inline constexpr const char* kSecurityDefault = "auto";
-inline constexpr const char* kCAFile = "CAFile";
+inline constexpr const char* kCAFile = "POP3CAFile";
 
 // --- Section "General": the spam database last loaded.
 inline constexpr const char* kGeneralSection = "General";

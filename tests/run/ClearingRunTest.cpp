@@ -12,11 +12,13 @@
 #include "detect/IsSpam.h"
 #include "detect/SpamDatabase.h"
 #include "mime/msmime.h"
+#include "platform/Dialogs.h"
 #include "run/trashstore.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -290,4 +292,43 @@ TEST_F(ClearingRun, CancelDuringARetrievalDeletesNothingMore)
     EXPECT_EQ(left.count(bigSpam), 1u) << "the message being retrieved stays";
     EXPECT_EQ(left.count(kSpam + "second\r\n"), 1u) << "nothing after the cancel is deleted";
     EXPECT_EQ(left.count(kHam), 1u);
+}
+
+TEST_F(ClearingRun, RefusedPasswordAsksOnceAndStops)
+{
+    DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "wrong", server.CAFile());
+    run::TfrmRun window;
+    runToEnd(window);
+    EXPECT_EQ(window.Attempts(), 0);
+    ASSERT_EQ(Boxes().shown.size(), 2u);
+    EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Error);
+    EXPECT_EQ(Boxes().shown[0].helpContext, 9904);
+    EXPECT_EQ(Boxes().shown[0].text,
+              "<-ERR [AUTH] Authentication failed.> reported. This may be caused by either a wrong password or a wrong Username");
+    EXPECT_EQ(Boxes().shown[1].text.rfind("Error in running/191: ", 0), 0u) << Boxes().shown[1].text;
+    const std::string log = Slurp(dir_.file("DebugLog.txt"));
+    EXPECT_EQ(log.find("Waiting to try again"), log.rfind("Waiting to try again")) << "one attempt only";
+    EXPECT_EQ(serverMessages(server).size(), 2u);
+}
+
+TEST_F(ClearingRun, MissingPasswordIsAskedForInTheWindowBeforeAnythingIsSent)
+{
+    DovecotServer server({{"alice", "secret", {kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "", server.CAFile());
+    run::TfrmRun window;
+    window.ErrorShowSeconds = window.RetryWaitSeconds = 0.01;
+    window.show();
+    EXPECT_TRUE(window.txtPassword->isVisibleTo(&window));
+    EXPECT_FALSE(window.btnContinue->isEnabled());
+    EXPECT_FALSE(window.Timer1->isActive()) << "nothing starts until Continue";
+    window.txtPassword->setText("secret");
+    EXPECT_TRUE(window.btnContinue->isEnabled());
+    window.btnContinue->click();
+    EXPECT_EQ(window.Attempts(), -1);
+    EXPECT_TRUE(serverMessages(server).empty());
+    EXPECT_EQ(settings::DecodePassword(
+                  settings::SettingsProfile().ReadString(settings::kDefaultSection, settings::kEPassword, "")),
+              "")
+        << "the typed password is not stored";
 }
