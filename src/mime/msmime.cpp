@@ -1,5 +1,7 @@
 #include "mime/msmime.h"
 
+#include "detect/ParseField.h"
+
 #include "app/readastr.h"
 
 #include <QCoreApplication>
@@ -43,7 +45,6 @@ int HexValue(char c)
 }
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Replaces each "=" followed by two hexadecimal digits by the byte they give, looking at "="
 // signs from the first character up to but not including the last one. Other "=" signs stay,
@@ -81,25 +82,6 @@ std::string UpperCase(std::string_view text)
     for (char& c : out)
         c = UpperChar(c);
     return out;
-}
-
-std::string LowerCase(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = LowerChar(c);
-    return out;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
@@ -337,13 +319,13 @@ void SplitListItems(std::string_view text, bool protectQuotes, std::vector<std::
         if (protectQuotes && text[i] == '"')
             inQuotes = !inQuotes;
         else if (text[i] == ',' && !inQuotes) {
-            items.push_back(DecodeWords(Trim(text.substr(start, i - start))));
+            items.push_back(DecodeWords(detect::TrimText(text.substr(start, i - start))));
             start = i + 1;
         }
     }
     const std::string_view rest = text.substr(start);
     if (!rest.empty())
-        items.emplace_back(Trim(DecodeWords(Trim(rest))));
+        items.emplace_back(detect::TrimText(DecodeWords(detect::TrimText(rest))));
 }
 
 } // namespace
@@ -356,13 +338,13 @@ std::string GetField(const TmsHeaders& headers, std::string_view name)
     std::size_t i = FindField(headers, key);
     if (i == headers.size())
         return {};
-    std::string value(Trim(AfterColon(headers[i])));
+    std::string value(detect::TrimText(AfterColon(headers[i])));
     for (++i; i < headers.size(); ++i) {
         const std::string& line = headers[i];
         if (line.find(':') != std::string::npos && !StartsWithBlank(line))
             break;
         value += ' ';
-        value += Trim(line);
+        value += detect::TrimText(line);
     }
     const std::string upper = UpperCase(key);
     if (upper == "CONTENT-TYPE:" || upper == "X-UIDL:")
@@ -453,7 +435,7 @@ std::string DecodeWords(std::string_view input)
         }
         // Blanks between two adjacent encoded words are dropped; before plain text they stay.
         const std::string_view tail = std::string_view(text).substr(wordEnd);
-        std::string_view after = Trim(tail);
+        std::string_view after = detect::TrimText(tail);
         if (!after.empty() && after.substr(0, 2) != "=?")
             after = tail.substr(0, (after.data() - tail.data()) + after.size());
         std::string next = text.substr(0, p);
@@ -474,7 +456,7 @@ std::string DecodeWords(std::string_view input)
 
 std::string StripQuotes(std::string_view text)
 {
-    std::string_view t = Trim(text);
+    std::string_view t = detect::TrimText(text);
     while (!t.empty() && t.front() == '"')
         t.remove_prefix(1);
     while (!t.empty() && t.back() == '"')
@@ -484,7 +466,7 @@ std::string StripQuotes(std::string_view text)
 
 std::string MimeTypeToken(std::string_view value)
 {
-    return std::string(Trim(value.substr(0, value.find_first_of(" ;"))));
+    return std::string(detect::TrimText(value.substr(0, value.find_first_of(" ;"))));
 }
 
 std::string GetParameter(std::string_view name, std::string_view value)
@@ -493,7 +475,7 @@ std::string GetParameter(std::string_view name, std::string_view value)
     if (pos == std::string::npos)
         return {};
     const std::size_t start = pos + name.size() + 1; // the name and the "=" after it
-    std::string_view rest = start < value.size() ? Trim(value.substr(start)) : std::string_view();
+    std::string_view rest = start < value.size() ? detect::TrimText(value.substr(start)) : std::string_view();
     if (!rest.empty() && rest.front() == '"') {
         rest.remove_prefix(1);
         rest = rest.substr(0, rest.find('"'));
@@ -502,7 +484,7 @@ std::string GetParameter(std::string_view name, std::string_view value)
     }
     if (!rest.empty() && rest.back() == ';')
         rest.remove_suffix(1);
-    return std::string(Trim(rest));
+    return std::string(detect::TrimText(rest));
 }
 
 MimeTypesFileRegistry::MimeTypesFileRegistry(const std::vector<std::string>& files)
@@ -518,7 +500,7 @@ MimeTypesFileRegistry::MimeTypesFileRegistry(const std::vector<std::string>& fil
             if (!(words >> type))
                 continue;
             while (words >> extension)
-                types_["." + LowerCase(extension)] = type;
+                types_["." + detect::LowerCase(extension)] = type;
         }
     }
 }
@@ -563,7 +545,7 @@ std::string ContentTypeOfFile(std::string_view fileName)
     const std::size_t dot = base.rfind('.');
     std::string type;
     if (dot != std::string_view::npos)
-        type = CurrentRegistry().Lookup(LowerCase(base.substr(dot)));
+        type = CurrentRegistry().Lookup(detect::LowerCase(base.substr(dot)));
     return type.empty() ? "application/octet-stream" : type;
 }
 

@@ -181,14 +181,11 @@ std::string WithBackslash(std::string_view path);
 void SaveLinesToFile(const std::vector<std::string>& lines, const std::string& fileName);
 
 // ---------------------------------------------------------------------------------------------
-// Small text operations shared by the mail library.
+// Small text operations shared by the mail library. Lower-casing and trimming are the header
+// toolkit's (detect::LowerCase, detect::TrimText).
 
 // Upper case of A to Z only; every other byte unchanged.
 std::string UpperCase(std::string_view text);
-// Lower case of A to Z only.
-std::string LowerCase(std::string_view text);
-// Bytes up to and including the blank (32) trimmed at both ends, as the mail library trims values.
-std::string_view Trim(std::string_view text);
 // True when `text` begins with `prefix`, comparing without regard to case of A to Z.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // Splits bytes into lines at CR, LF or CR LF; a final line end gives no extra empty line.

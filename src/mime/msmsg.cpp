@@ -1,3 +1,4 @@
+#include "detect/ParseField.h"
 #include "mime/msmsg.h"
 
 #include "mime/msuucode.h"
@@ -138,7 +139,7 @@ void TmsCustomDecoder::DecodePlain()
 
 TmsCustomDecoder::Encoding TmsCustomDecoder::EncodingOf(const TmsHeaders& headers)
 {
-    const std::string value = LowerCase(GetField(headers, "Content-Transfer-Encoding"));
+    const std::string value = detect::LowerCase(GetField(headers, "Content-Transfer-Encoding"));
     if (value == "base64")
         return Encoding::Base64;
     if (value.rfind("x-uue", 0) == 0)
@@ -166,7 +167,7 @@ TmsAttKind TmsCustomDecoder::KindOf(Encoding encoding)
 void TmsCustomDecoder::DecodeMime()
 {
     const std::string contentType = GetField(headers_, "Content-Type");
-    const std::string lower = LowerCase(contentType);
+    const std::string lower = detect::LowerCase(contentType);
     if (Contains(lower, "multipart/alternative")) {
         alternative_ = true;
         DecodeMultipart(contentType);
@@ -220,7 +221,7 @@ void TmsCustomDecoder::DecodeMultipart(const std::string& contentType)
 
     // The first part is the body, unless it is base64: then it is the first attachment.
     ReadHeaderBlock(partHeaders_);
-    if (Contains(LowerCase(GetField(partHeaders_, "Content-Type")), "multipart/alternative"))
+    if (Contains(detect::LowerCase(GetField(partHeaders_, "Content-Type")), "multipart/alternative"))
         EnterNestedAlternative(GetField(partHeaders_, "Content-Type"));
     const Encoding encoding = EncodingOf(partHeaders_);
     if (encoding == Encoding::Base64) {
@@ -362,7 +363,7 @@ void TmsCustomDecoder::DecodeSinglePartAttachment(const std::string& contentType
 
 void TmsCustomDecoder::DecodeSinglePartText(const std::string& contentType)
 {
-    const std::string type = LowerCase(MimeTypeToken(contentType));
+    const std::string type = detect::LowerCase(MimeTypeToken(contentType));
     if (type == "text/html" || type == "text/rtf")
         message_->SetContentType(type);
     const Encoding encoding = EncodingOf(headers_);

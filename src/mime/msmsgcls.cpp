@@ -1,3 +1,4 @@
+#include "detect/ParseField.h"
 #include "mime/msmsgcls.h"
 
 #include "app/readastr.h"
@@ -194,7 +195,7 @@ TmsCustomMessage::~TmsCustomMessage() = default;
 
 void TmsCustomMessage::SetSubject(std::string_view subject) { subject_ = Cut(subject); }
 
-void TmsCustomMessage::SetContentType(std::string_view contentType) { contentType_ = LowerCase(Cut(contentType)); }
+void TmsCustomMessage::SetContentType(std::string_view contentType) { contentType_ = detect::LowerCase(Cut(contentType)); }
 
 std::string TmsCustomMessage::GetContentType() const
 {
@@ -204,7 +205,7 @@ std::string TmsCustomMessage::GetContentType() const
     auto baseName = [this](int i) {
         const std::string& name = Attachments.Items(i).FileName();
         const std::size_t slash = name.find_last_of("/\\");
-        return LowerCase(slash == std::string::npos ? name : name.substr(slash + 1));
+        return detect::LowerCase(slash == std::string::npos ? name : name.substr(slash + 1));
     };
     if (count > 0) {
         bool allAlternatives = true;

@@ -1,5 +1,6 @@
 #include "net/agsocket.h"
 
+#include "detect/ParseField.h"
 #include "mime/msmime.h"
 #include "net/TlsSession.h"
 #include "net/agRasCmp.h"
@@ -59,7 +60,7 @@ std::optional<long> DecimalNumber(std::string_view text)
 
 TlsMode TlsModeFromText(const std::string& text)
 {
-    const std::string t = mime::LowerCase(text);
+    const std::string t = detect::LowerCase(text);
     if (t == "none")
         return TlsMode::None;
     if (t == "starttls")
