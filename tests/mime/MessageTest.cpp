@@ -218,20 +218,20 @@ TEST(Message, LoadsARealMultipartMessageAndSavesItsAttachmentByteForByte)
     TmsMessage m;
     m.LoadFromFile(SORRELIND_FIXTURES "/mime/multipart-one-base64-attachment.eml");
     EXPECT_FALSE(m.Body.empty());
-    EXPECT_EQ(m.Body[0].rfind("I use a mostly Red Hat 8.0 system", 0), 0u);
+    EXPECT_EQ(m.Body[0], "<TABLE cellSpacing=0 cellPadding=0 width=725 border=0>");
     ASSERT_EQ(m.Attachments.Count(), 1);
-    EXPECT_EQ(m.Attachments.Items(0).FileName(), "diffs");
+    EXPECT_EQ(m.Attachments.Items(0).FileName(), "warezcds.html");
     EXPECT_EQ(m.GetContentType(), "multipart/mixed");
 
     // The folder given without its trailing separator.
     std::string folder = dir.path();
     folder.pop_back();
     m.SaveAttachment(0, folder);
-    EXPECT_EQ(Slurp(dir.file("diffs")), Slurp(SORRELIND_FIXTURES "/mime/multipart-one-base64-attachment.diffs"));
+    EXPECT_EQ(Slurp(dir.file("warezcds.html")), Slurp(SORRELIND_FIXTURES "/mime/multipart-one-base64-attachment.html"));
     // An existing file is replaced.
-    testsupport::Spit(dir.file("diffs"), std::string(5000, 'x'));
+    testsupport::Spit(dir.file("warezcds.html"), std::string(5000, 'x'));
     m.SaveAttachment(0, dir.path());
-    EXPECT_EQ(Slurp(dir.file("diffs")).size(), 945u);
+    EXPECT_EQ(Slurp(dir.file("warezcds.html")).size(), 4089u);
     EXPECT_THROW(m.SaveAttachment(1, dir.path()), std::out_of_range);
     EXPECT_ANY_THROW(m.SaveAttachment(0, dir.file("missing-folder")));
 }
