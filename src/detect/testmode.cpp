@@ -95,7 +95,7 @@ private:
 
 void endTestMode()
 {
-    std::remove(inProgramDirectory(app::kRunningFlagName).c_str());
+    app::RemoveRunningFlag();
     QCoreApplication::exit(0);
 }
 

@@ -416,7 +416,7 @@ void TfrmRun::Closed()
         callHook(Hooks().reviewTrash);
     if (app::State().switches.run) {
         app::WriteLog("Stopped - end of Run mode");
-        removeProgramFile(app::kRunningFlagName);
+        app::RemoveRunningFlag();
         callHook(Hooks().endProgram);
     }
     callHook(Hooks().finishActivity);
