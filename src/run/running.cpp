@@ -198,6 +198,9 @@ void TfrmRun::SetRunStatus(const std::string& text)
 
 void TfrmRun::SetSpamBackground(bool spam)
 {
+    // Only a change repaints: every new palette leaves its button images in Qt's pixmap cache.
+    if (spam == spamBackground_)
+        return;
     spamBackground_ = spam;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, spam ? kSpamColour : QApplication::palette().color(QPalette::Button));

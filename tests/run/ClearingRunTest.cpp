@@ -271,7 +271,7 @@ TEST_F(ClearingRun, TrashThatCannotBeWrittenKeepsTheSpamOnTheServer)
     EXPECT_NE(Boxes().shown.back().text.find("trash.dat"), std::string::npos) << Boxes().shown.back().text;
 }
 
-TEST_F(ClearingRun, CancelDuringARetrievalDeletesNothingMore)
+TEST_F(ClearingRun, ClosingTheWindowDuringARetrievalCancelsAndDeletesNothingMore)
 {
     // A big spam message, so that the cancel arrives while it is being retrieved.
     std::string bigSpam = "From: bulk@example.net\r\nTo: alice@example.org\r\nSubject: artificialspam big\r\n\r\n";
@@ -282,7 +282,7 @@ TEST_F(ClearingRun, CancelDuringARetrievalDeletesNothingMore)
     run::TfrmRun window;
     window.msRemotePOP1.OnProgress = [&](net::TagSocket&, int percent) {
         if (percent > 10 && window.isVisible())
-            window.btnCancel->click();
+            window.close(); // the close box acts as Cancel
     };
     runToEnd(window);
 
