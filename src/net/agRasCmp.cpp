@@ -2,6 +2,7 @@
 
 #include "mime/msmime.h"
 #include "platform/Dialogs.h"
+#include "platform/EventWait.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -160,8 +161,7 @@ void TagRas::Connect()
 
     countdown_ = TimeOut;
     ticker_->start(TickMilliseconds);
-    while (!connected_ && lastRasError_ == 0 && !cancelled_ && !timedOut_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    platform::WaitUntil([this] { return connected_ || lastRasError_ != 0 || cancelled_ || timedOut_; });
     ticker_->stop();
 
     if (lastRasError_ != 0) {

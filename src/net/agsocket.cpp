@@ -4,6 +4,7 @@
 #include "mime/msmime.h"
 #include "net/TlsSession.h"
 #include "net/agRasCmp.h"
+#include "platform/EventWait.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -226,15 +227,9 @@ void TagSocket::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::
 void TagSocket::WaitUntil(const std::function<bool()>& done)
 {
     ProcessMessages();
-    if (done())
-        return;
-    // The armed ticker wakes the loop at least once a tick; without it a timer of our own does,
-    // so the wait never sleeps past a deadline and never spins.
-    QTimer wake;
-    if (!ticker_->isActive())
-        wake.start(TickMilliseconds);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Every flag a wait looks at is set by an event: a socket notification, the time-out ticker,
+    // a cancel from a handler.
+    platform::WaitUntil(done);
 }
 
 void TagSocket::ResetState()
