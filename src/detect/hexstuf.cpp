@@ -2,8 +2,7 @@
 
 namespace detect {
 
-namespace {
-int digitValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -11,7 +10,15 @@ int digitValue(char c)
         return c - 'A' + 10;
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    return 0;
+    return -1;
+}
+
+namespace {
+// Stored hex text reads any other character as the digit 0.
+int digitOrZero(char c)
+{
+    const int v = HexDigitValue(c);
+    return v < 0 ? 0 : v;
 }
 } // namespace
 
@@ -32,7 +39,7 @@ std::string HexDecode(std::string_view text)
     std::string out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        out += static_cast<char>(digitValue(text[i]) * 16 + digitValue(text[i + 1]));
+        out += static_cast<char>(digitOrZero(text[i]) * 16 + digitOrZero(text[i + 1]));
     return out;
 }
 

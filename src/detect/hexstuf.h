@@ -6,6 +6,9 @@
 
 namespace detect {
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char c);
+
 // Each byte as two upper-case hexadecimal digits, in order.
 std::string HexEncode(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "mime/msmime.h"
 
 #include "detect/ParseField.h"
+#include "detect/hexstuf.h"
 
 #include "app/readastr.h"
 
@@ -33,17 +34,6 @@ constexpr std::array<std::int8_t, 256> MakeBase64Values()
 }
 constexpr auto kBase64Values = MakeBase64Values();
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Replaces each "=" followed by two hexadecimal digits by the byte they give, looking at "="
@@ -56,8 +46,8 @@ std::string DecodeQuotedLine(std::string_view line)
     std::size_t i = 0;
     while (i < line.size()) {
         if (line[i] == '=' && i + 2 < line.size()) {
-            const int hi = HexValue(line[i + 1]);
-            const int lo = HexValue(line[i + 2]);
+            const int hi = detect::HexDigitValue(line[i + 1]);
+            const int lo = detect::HexDigitValue(line[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 3;
