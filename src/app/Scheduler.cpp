@@ -22,7 +22,6 @@ namespace app {
 
 namespace {
 TScheduler* gScheduler = nullptr;
-constexpr int kOffScreen = -5000;
 const char* const kClearingTitle = "Clearing - Sorrelind";
 } // namespace
 
@@ -47,7 +46,7 @@ void TScheduler::StartClearingRun()
     MarkRunStarted(Now());
     WriteLog("fRSh");
     run_.show();
-    run_.move(kOffScreen, kOffScreen);
+    run_.move(app::kOffScreen, app::kOffScreen);
     if (settings::Settings().minimizeRunWindow) {
         run_.showMinimized();
         QApplication::setApplicationDisplayName(QString::fromLatin1(kClearingTitle));

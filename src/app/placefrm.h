@@ -5,6 +5,9 @@ class QWidget;
 
 namespace app {
 
+// Where a window is moved to keep it out of sight while it is shown (both coordinates).
+inline constexpr int kOffScreen = -5000;
+
 // Left edge (screen width - window width) x 0.95, top edge (screen height - window height) x
 // 0.90, each rounded to the nearest pixel.
 void PlaceNearLowerRight(QWidget* window);

@@ -34,7 +34,6 @@ namespace run {
 namespace {
 
 constexpr int kStartDelayMilliseconds = 1000;
-constexpr int kOffScreen = -5000;
 constexpr int kPasswordHelpTopic = 9904;
 const QColor kSpamColour(255, 128, 128);
 
@@ -427,7 +426,7 @@ void TfrmRun::Closed()
 
 void TfrmRun::EndOfRunPresentation()
 {
-    move(kOffScreen, kOffScreen);
+    move(app::kOffScreen, app::kOffScreen);
     hide();
     QCoreApplication::processEvents();
     callHook(Hooks().finishActivity);
