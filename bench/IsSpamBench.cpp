@@ -9,8 +9,8 @@
 
 #include "ReferenceClassifier.h"
 
-#include "app/FileNames.h"
-#include "app/deblog.h"
+#include "base/deblog.h"
+#include "base/FileNames.h"
 #include "detect/AddressLists.h"
 #include "detect/IsSpam.h"
 #include "detect/SpamDatabaseLists.h"
@@ -120,7 +120,7 @@ BENCHMARK(BM_IsSpam)->Unit(benchmark::kMicrosecond);
 void BM_InspectionLogEntry(benchmark::State& state)
 {
     for (auto _ : state)
-        app::WriteLog("Inspected> life insurance - why pay more? from> 12a1mailbot1@web.de");
+        base::WriteLog("Inspected> life insurance - why pay more? from> 12a1mailbot1@web.de");
 }
 BENCHMARK(BM_InspectionLogEntry)->Unit(benchmark::kMicrosecond);
 
@@ -143,8 +143,8 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sorrelind-bench";
     std::filesystem::create_directories(dir);
     platform::SetProgramDirectory(dir.string() + "/");
-    std::ofstream(dir / app::kAlwaysRejectFileName, std::ios::binary) << "cheap-offers.example\r\n";
-    std::ofstream(dir / app::kAlwaysAcceptFileName, std::ios::binary) << "friend@family.example\r\n";
+    std::ofstream(dir / base::kAlwaysRejectFileName, std::ios::binary) << "cheap-offers.example\r\n";
+    std::ofstream(dir / base::kAlwaysAcceptFileName, std::ios::binary) << "friend@family.example\r\n";
     detect::DropAddressLists();
     detect::InstallDatabaseLists(fullSizeDatabase());
 

@@ -7,6 +7,7 @@ function(sorrelind_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} sorrelind_test_support GTest::gtest GTest::gmock)
+  sorrelind_warnings(${name})
   target_compile_definitions(${name} PRIVATE
     SORRELIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SORRELIND_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"

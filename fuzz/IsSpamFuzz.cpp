@@ -4,16 +4,17 @@
 
 #include "ReferenceClassifier.h"
 
-#include "app/FileNames.h"
+#include "base/bogusip.h"
+#include "base/FileNames.h"
+#include "base/hexstuf.h"
+#include "base/Md5unit.h"
+#include "base/ParseField.h"
+#include "base/PathOfF.h"
+#include "base/replace.h"
 #include "detect/AddressLists.h"
 #include "detect/EntryMatcher.h"
 #include "detect/IsSpam.h"
-#include "detect/Md5unit.h"
-#include "detect/ParseField.h"
 #include "detect/SpamDatabaseLists.h"
-#include "detect/bogusip.h"
-#include "detect/hexstuf.h"
-#include "detect/replace.h"
 #include "platform/Paths.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -41,8 +42,8 @@ void prepareProgramDirectory()
     done = true;
     const auto dir = std::filesystem::temp_directory_path() / "sorrelind-fuzz-isspam";
     std::filesystem::create_directories(dir / "DebugLog.txt");
-    std::ofstream(dir / app::kAlwaysRejectFileName, std::ios::binary) << "annoying.com\r\nx@\r\n";
-    std::ofstream(dir / app::kAlwaysAcceptFileName, std::ios::binary) << "friend@good.org\r\n";
+    std::ofstream(dir / base::kAlwaysRejectFileName, std::ios::binary) << "annoying.com\r\nx@\r\n";
+    std::ofstream(dir / base::kAlwaysAcceptFileName, std::ios::binary) << "friend@good.org\r\n";
     platform::SetProgramDirectory(dir.string() + "/");
 }
 
@@ -84,32 +85,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The fast list tests against the plain ones.
     for (const std::string* list : {&db.domains, &db.mailers, &db.headerPhrases, &db.relays, &db.subjects})
-        check(detect::EntryMatcher::FromEntryList(*list).Matches(header) == detect::ListMatches(header, *list));
-    const std::string domain = detect::AddressDomain(header.substr(0, 64));
+        check(detect::EntryMatcher::FromEntryList(*list).Matches(header) == base::ListMatches(header, *list));
+    const std::string domain = base::AddressDomain(header.substr(0, 64));
     check(detect::DomainListIndex(db.domains).Contains(domain) ==
           (db.domains.find("\r\n" + domain + "\r") != std::string::npos ||
            db.domains.find("\r\n" + domain + ".") != std::string::npos));
 
     // The toolkit's own promises.
-    check(detect::GetHeaderField(searched, header).size() <= detect::kMaxFieldValue);
-    (void)detect::CollectHeaderLines(searched, header);
-    (void)detect::LastHeaderFieldPos(searched, header);
-    (void)detect::ExtractAddresses(header);
-    (void)detect::IsNumericAddress(header);
-    (void)detect::HasBadDottedNumber(header);
-    (void)detect::StrToIntSafe(header);
-    (void)detect::FileDirectory(header);
-    (void)detect::FileExtension(header);
-    check(detect::HexDecode(detect::HexEncode(header)) == header);
-    check(detect::Md5Digest(header).size() == 16);
+    check(base::GetHeaderField(searched, header).size() <= base::kMaxFieldValue);
+    (void)base::CollectHeaderLines(searched, header);
+    (void)base::LastHeaderFieldPos(searched, header);
+    (void)base::ExtractAddresses(header);
+    (void)base::IsNumericAddress(header);
+    (void)base::HasBadDottedNumber(header);
+    (void)base::StrToIntSafe(header);
+    (void)base::FileDirectory(header);
+    (void)base::FileExtension(header);
+    check(base::HexDecode(base::HexEncode(header)) == header);
+    check(base::Md5Digest(header).size() == 16);
     // Repeated replacement surely ends when the replacement is shorter than the searched text
     // (and is a single pass when the replacement contains it); other pairs may grow without end.
     if (!searched.empty() && replacement.size() < searched.size()) {
-        const std::string fast = detect::ReplaceAll(searched, header, replacement);
+        const std::string fast = base::ReplaceAll(searched, header, replacement);
         if (header.size() < 2048)
             check(fast == reference::ReplaceAll(header, searched, replacement));
     } else if (replacement.find(searched) != std::string::npos) {
-        (void)detect::ReplaceAll(searched, header, replacement);
+        (void)base::ReplaceAll(searched, header, replacement);
     }
     return 0;
 }

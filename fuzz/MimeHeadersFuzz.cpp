@@ -4,6 +4,7 @@
 #include "mime/msmime.h"
 #include "mime/msmsgcls.h"
 #include "mime/msuucode.h"
+#include "platform/TextLines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> lines = mime::SplitLines(input);
+    std::vector<std::string> lines = platform::SplitLines(input);
     if (lines.empty())
         return 0;
     const std::string name = lines.front();

@@ -3,10 +3,10 @@
 // search, checksums, sender table, version block) sees hostile input. Every outcome must be a
 // result code; nothing may crash or read out of bounds.
 
+#include "base/crypt.h"
 #include "detect/SpamDatabase.h"
 #include "detect/SpamDatabaseLists.h"
 #include "platform/Paths.h"
-#include "settings/crypt.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         const std::string file =
-            settings::ScrambleText(padded, detect::kDatabaseSaltPosition);
+            base::ScrambleText(padded, detect::kDatabaseSaltPosition);
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
     }
     detect::LoadSpamDatabase(path);

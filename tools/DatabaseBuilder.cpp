@@ -1,8 +1,8 @@
 #include "tools/DatabaseBuilder.h"
 
-#include "detect/ParseField.h"
+#include "base/crypt.h"
+#include "base/ParseField.h"
 #include "detect/SpamDatabase.h"
-#include "settings/crypt.h"
 
 #include <fstream>
 #include <sstream>
@@ -70,7 +70,7 @@ std::vector<std::string> ParseSourceList(std::string_view text)
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         // Blanks around an unquoted entry are a slip of the editor, not part of the entry.
-        line = detect::TrimText(line);
+        line = base::TrimText(line);
         if (line.empty() || line.front() == '#')
             continue;
         if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
@@ -92,8 +92,8 @@ DatabaseSources ReadDatabaseSources(const std::string& directory)
     std::string version;
     for (const std::string& line : ParseSourceList(readSource(dir + kVersionSourceName)))
         version += line + "\r\n";
-    sources.sequence = std::string(detect::TrimText(detect::GetHeaderField("Sequence: ", version)));
-    sources.date = std::string(detect::TrimText(detect::GetHeaderField("Date: ", version)));
+    sources.sequence = std::string(base::TrimText(base::GetHeaderField("Sequence: ", version)));
+    sources.date = std::string(base::TrimText(base::GetHeaderField("Date: ", version)));
     if (sources.sequence.empty())
         throw BuildError(dir + kVersionSourceName + " has no \"Sequence: \" line");
     return sources;
@@ -137,7 +137,7 @@ std::string BuildDatabaseText(const DatabaseSources& sources)
 
 std::string BuildDatabaseFile(const DatabaseSources& sources)
 {
-    return settings::ScrambleText(BuildDatabaseText(sources), detect::kDatabaseSaltPosition);
+    return base::ScrambleText(BuildDatabaseText(sources), detect::kDatabaseSaltPosition);
 }
 
 } // namespace tools

@@ -1,11 +1,11 @@
 #include "app/AppMain.h"
 
-#include "app/Scheduler.h"
-#include "app/NewSplash.h"
 #include "app/command.h"
-#include "app/deblog.h"
-#include "app/error.h"
+#include "app/NewSplash.h"
+#include "app/Scheduler.h"
 #include "app/splash.h"
+#include "base/deblog.h"
+#include "base/error.h"
 #include "net/agRasCmp.h"
 #include "platform/QtPlatform.h"
 #include "run/running.h"
@@ -29,7 +29,7 @@ void ReportUnhandledError(const QObject* receiver, const std::string& message)
         const std::size_t colon = name.rfind("::");
         place = std::string(colon == std::string_view::npos ? name : name.substr(colon + 2));
     }
-    ReportError(place, "UH " + message);
+    base::ReportError(place, "UH " + message);
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -98,8 +98,8 @@ void InstallRunHooks()
     hooks.finishActivity = [] { FinishActivity(); };
     hooks.endProgram = [] { QCoreApplication::exit(0); };
     // The trash review window and the mail collection take these places once they exist.
-    hooks.reviewTrash = [] { WriteLog("Trash review: the review window is not available in this version"); };
-    hooks.collectMail = [] { WriteLog("Collect mail: mail collection is not available in this version"); };
+    hooks.reviewTrash = [] { base::WriteLog("Trash review: the review window is not available in this version"); };
+    hooks.collectMail = [] { base::WriteLog("Collect mail: mail collection is not available in this version"); };
 }
 
 int RunApplication(int argc, char** argv)
@@ -125,7 +125,7 @@ int RunApplication(int argc, char** argv)
 
     platform::PrepareQtPlatform();
     TApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QApplication::setApplicationName(QString::fromLatin1(base::kApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallQtServices();
     endLoopOnTerminateSignals(&application);
@@ -150,7 +150,7 @@ int RunApplication(int argc, char** argv)
         }
     }
     // The program no longer runs, however it ended: outside tools must not see the flag.
-    RemoveRunningFlag();
+    base::RemoveRunningFlag();
     return status;
 }
 

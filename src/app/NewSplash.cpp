@@ -1,9 +1,9 @@
 #include "app/NewSplash.h"
 
-#include "app/FileNames.h"
 #include "app/TaskIcon.h"
-#include "app/deblog.h"
-#include "app/readastr.h"
+#include "base/deblog.h"
+#include "base/FileNames.h"
+#include "base/readastr.h"
 #include "detect/SpamDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -105,53 +105,53 @@ std::string SystemVersionText()
 
 std::unique_ptr<TfrmNewSplash> RunStartupSteps(const CommandLine& commandLine)
 {
-    Checkpoint = 0;
-    State().scheduleArmed = true;
+    base::Checkpoint = 0;
+    base::State().scheduleArmed = true;
     detect::ClearHeldDatabaseSequence();
 
-    Checkpoint = 1;
+    base::Checkpoint = 1;
     const std::string dir = platform::ProgramDirectory();
     if (::chdir(dir.c_str()) != 0)
-        WriteLog("Cannot change to the program directory " + dir);
+        base::WriteLog("Cannot change to the program directory " + dir);
 
-    Checkpoint = 2;
-    WriteFileString(dir + kRunningFlagName, std::string(1, '\x02'));
+    base::Checkpoint = 2;
+    base::WriteFileString(dir + base::kRunningFlagName, std::string(1, '\x02'));
 
-    Checkpoint = 3;
-    State().commandLineText = commandLine.text;
-    WriteLog("Started with " + commandLine.text);
-    WriteLog(SystemVersionText());
+    base::Checkpoint = 3;
+    base::State().commandLineText = commandLine.text;
+    base::WriteLog("Started with " + commandLine.text);
+    base::WriteLog(SystemVersionText());
 
-    Checkpoint = 4;
-    State().switches = commandLine.switches;
+    base::Checkpoint = 4;
+    base::State().switches = commandLine.switches;
 
-    Checkpoint = 5;
+    base::Checkpoint = 5;
     auto splash = std::make_unique<TfrmNewSplash>();
-    if (!State().switches.silent) {
+    if (!base::State().switches.silent) {
         splash->Timer1->start();
         splash->show();
         splash->repaint();
         QCoreApplication::processEvents();
-        WriteLog("NSPL");
+        base::WriteLog("NSPL");
     }
 
-    if (State().switches.dumpWindows) {
-        Checkpoint = 7;
+    if (base::State().switches.dumpWindows) {
+        base::Checkpoint = 7;
         splash->hide();
         if (platform::ShowBox(platform::BoxKind::Confirm, kExtendedInfoQuestion,
                               platform::Button::Ok | platform::Button::Cancel) != platform::Button::Ok)
             return nullptr;
-        WriteLog(ExtendedInformation());
-        WriteLog("EI<end>");
+        base::WriteLog(ExtendedInformation());
+        base::WriteLog("EI<end>");
         platform::ShowBox(platform::BoxKind::Information,
-                          "Extended information has been added to " + DebugLogPath() +
+                          "Extended information has been added to " + base::DebugLogPath() +
                               "\n\nPlease send this file by e-mail to Sorrelind support.");
         return nullptr;
     }
 
-    Checkpoint = 8;
-    State().productTitle = kProductTitle;
-    Checkpoint = 999;
+    base::Checkpoint = 8;
+    base::State().productTitle = base::kProductTitle;
+    base::Checkpoint = 999;
     return splash;
 }
 

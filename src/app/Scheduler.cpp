@@ -1,16 +1,16 @@
 #include "app/Scheduler.h"
 
 #include "app/AppMain.h"
-#include "app/FileNames.h"
-#include "app/ProgramState.h"
-#include "app/TaskIcon.h"
-#include "app/deblog.h"
-#include "app/placefrm.h"
-#include "app/readastr.h"
 #include "app/schedule.h"
 #include "app/splash.h"
+#include "app/TaskIcon.h"
+#include "base/deblog.h"
+#include "base/FileNames.h"
+#include "base/ProgramState.h"
+#include "base/readastr.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/placefrm.h"
 #include "run/running.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
@@ -37,36 +37,36 @@ TScheduler::TScheduler(TfrmSplash& mainWindow, run::TfrmRun& runWindow) : main_(
 
 void TScheduler::StartClearingRun()
 {
-    ProgramState& state = State();
+    base::ProgramState& state = base::State();
     if (state.runInProgress || run_.AttemptLoopActive())
         return;
     state.runInProgress = true;
     main_.TaskIcon1->setActive(false);
-    KeepFileTail(DebugLogPath(), kDebugLogKeepBytes);
+    base::KeepFileTail(base::DebugLogPath(), base::kDebugLogKeepBytes);
     MarkRunStarted(Now());
-    WriteLog("fRSh");
+    base::WriteLog("fRSh");
     run_.show();
-    run_.move(app::kOffScreen, app::kOffScreen);
+    run_.move(platform::kOffScreen, platform::kOffScreen);
     if (settings::Settings().minimizeRunWindow) {
         run_.showMinimized();
         QApplication::setApplicationDisplayName(QString::fromLatin1(kClearingTitle));
     } else {
         run_.showNormal();
     }
-    PlaceNearLowerRight(&run_);
+    platform::PlaceNearLowerRight(&run_);
 }
 
 void TScheduler::Tick(bool)
 {
-    const Switches& sw = State().switches;
+    const base::Switches& sw = base::State().switches;
     try {
         if (sw.properties) {
             main_.Timer1->stop();
-            State().scheduleArmed = false;
-            WriteLog("99");
+            base::State().scheduleArmed = false;
+            base::WriteLog("99");
             main_.hide();
             OpenProperties();
-            WriteLog("100");
+            base::WriteLog("100");
         }
         main_.Timer1->setInterval(TfrmSplash::kTickMilliseconds);
         if (sw.run) {
@@ -75,22 +75,22 @@ void TScheduler::Tick(bool)
             StartClearingRun();
         }
         main_.hide();
-        if (!State().scheduleArmed)
+        if (!base::State().scheduleArmed)
             return;
         if (!main_.TaskIcon1->Active()) {
             if (sw.tray)
                 main_.TaskIcon1->setActive(true);
             QCoreApplication::processEvents();
             if (sw.trayFlag)
-                WriteFileString(platform::ProgramDirectory() + kTrayIconFlagName, " ");
+                base::WriteFileString(platform::ProgramDirectory() + base::kTrayIconFlagName, " ");
         }
         const settings::SettingsRecord& s = settings::Settings();
         if (s.schedule == settings::Schedule::Daily && IsDailyDue(Now(), s.dailyTime, s.weekends)) {
-            WriteLog("Scheduled start");
+            base::WriteLog("Scheduled start");
             StartClearingRun();
         }
         if (s.schedule == settings::Schedule::Every && IsEveryDue(Now(), s.frequency)) {
-            WriteLog("Scheduled start (Every)");
+            base::WriteLog("Scheduled start (Every)");
             StartClearingRun();
         }
     } catch (const ConversionError& e) {
@@ -102,19 +102,19 @@ void TScheduler::Tick(bool)
 
 void TScheduler::IconLeftClick()
 {
-    WriteLog("Icon Left Click");
+    base::WriteLog("Icon Left Click");
     StartClearingRun();
 }
 
 void TScheduler::IconRightClick()
 {
-    WriteLog("Icon Right Click");
-    if (State().runInProgress)
+    base::WriteLog("Icon Right Click");
+    if (base::State().runInProgress)
         return;
     main_.Timer1->stop();
     main_.TaskIcon1->setActive(false);
     OpenProperties();
-    State().scheduleArmed = false;
+    base::State().scheduleArmed = false;
 }
 
 void TScheduler::OpenProperties()

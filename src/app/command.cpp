@@ -9,7 +9,7 @@ namespace app {
 namespace {
 
 // Sets the switch named by a lower-case letter; letters without a meaning are ignored.
-void setSwitch(Switches& s, char letter)
+void setSwitch(base::Switches& s, char letter)
 {
     switch (letter) {
     case 't': s.tray = true; break;

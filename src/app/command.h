@@ -7,7 +7,7 @@
 // name of a file to process (an update file or a mailer data file). Paths hold "/" too, so only
 // whole arguments of this form count as switches.
 
-#include "app/ProgramState.h"
+#include "base/ProgramState.h"
 
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ struct CommandLine {
     CommandAction action = CommandAction::ProcessFile;
     // All arguments joined with nothing between them, case unchanged (the logged text).
     std::string text;
-    Switches switches;
+    base::Switches switches;
     // ProcessFile: the arguments joined by blanks, so a name with blanks given unquoted still
     // names the file.
     std::string fileName;

@@ -1,6 +1,6 @@
 #include "app/schedule.h"
 
-#include "app/deblog.h"
+#include "base/deblog.h"
 #include "settings/keys.h"
 
 #include <QRegularExpression>
@@ -105,10 +105,10 @@ bool IsEveryDue(const QDateTime& now, const std::string& frequencyText)
 
 void MarkDailyDone(const QDate& today)
 {
-    Checkpoint = 2040;
+    base::Checkpoint = 2040;
     settings::SettingsProfile().WriteString(settings::kDefaultSection, settings::kLastScheduledClear,
                                             FormatSettingsDate(today));
-    Checkpoint = 2049;
+    base::Checkpoint = 2049;
 }
 
 void MarkRunStarted(const QDateTime& moment)

@@ -1,13 +1,14 @@
 #include "app/splash.h"
 
+#include "app/AppMain.h"
 #include "app/NewSplash.h"
 #include "app/TaskIcon.h"
-#include "app/deblog.h"
-#include "app/error.h"
 #include "app/verslab.h"
-#include "app/AppMain.h"
+#include "base/deblog.h"
+#include "base/error.h"
+#include "base/ParseField.h"
+#include "base/PathOfF.h"
 #include "detect/AddressLists.h"
-#include "detect/ParseField.h"
 #include "detect/SpamDatabase.h"
 #include "detect/testmode.h"
 #include "mailer/selmailr.h"
@@ -33,25 +34,25 @@ bool isUpdateExtension(const std::string& ext)
 
 int ProcessCommandLineFile(const std::string& fileName)
 {
-    if (detect::TrimText(fileName).empty())
-        ReportFatal("CommandLine", "No file specified");
-    Checkpoint = 53100;
+    if (base::TrimText(fileName).empty())
+        base::ReportFatal("CommandLine", "No file specified");
+    base::Checkpoint = 53100;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec))
-        ReportFatal("Command line", "The file \"" + fileName + "\" was not found.");
-    Checkpoint = 53101;
-    const std::string ext = detect::LowerCase(detect::TrimText(detect::FileExtension(fileName)));
+        base::ReportFatal("Command line", "The file \"" + fileName + "\" was not found.");
+    base::Checkpoint = 53101;
+    const std::string ext = base::LowerCase(base::TrimText(base::FileExtension(fileName)));
     try {
         if (isUpdateExtension(ext)) {
-            Checkpoint = 53102;
+            base::Checkpoint = 53102;
             detect::ApplyUpdateFromCommandLine(fileName);
         } else if (mailer::IsMailerDataExtension(ext)) {
-            Checkpoint = 53103;
+            base::Checkpoint = 53103;
             mailer::ImportMailerData(fileName);
         }
     } catch (const std::exception& e) {
-        Checkpoint = 53104;
-        ReportError("CommandLine", e.what());
+        base::Checkpoint = 53104;
+        base::ReportError("CommandLine", e.what());
         return 1;
     }
     return 0;
@@ -62,7 +63,7 @@ TfrmSplash::TfrmSplash(TfrmNewSplash* splash, const CommandLine& commandLine)
       VersionLabel1(new TVersionLabel(this)), TaskIcon1(new TTaskIcon(this)), Timer1(new QTimer(this))
 {
     gInstance = this;
-    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    setWindowTitle(QString::fromLatin1(base::kApplicationTitle));
     setFixedSize(104, 36);
     move(0, -9999);
     VersionLabel1->setVersionResource(VersionResource::vrFileVersion);
@@ -70,29 +71,29 @@ TfrmSplash::TfrmSplash(TfrmNewSplash* splash, const CommandLine& commandLine)
     VersionLabel1->refresh();
     VersionLabel1->setGeometry(0, 0, 104, 36);
     TaskIcon1->setIcon(ProductIcon());
-    TaskIcon1->setToolTip(QString::fromLatin1(kApplicationTitle));
+    TaskIcon1->setToolTip(QString::fromLatin1(base::kApplicationTitle));
     Timer1->setInterval(kFirstTickMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &TfrmSplash::Timer1Timer);
 
-    WriteLog(VersionLabel1->GetInfo());
-    Checkpoint = 2050;
+    base::WriteLog(VersionLabel1->GetInfo());
+    base::Checkpoint = 2050;
     QCoreApplication::processEvents();
-    Checkpoint = 2059;
+    base::Checkpoint = 2059;
     try {
         detect::LoadOwnAddresses();
     } catch (const std::exception& e) {
         ReportUnhandledError(this, e.what());
     }
-    Checkpoint = 2400;
+    base::Checkpoint = 2400;
     if (splash)
         splash->close();
-    Checkpoint = 2499;
+    base::Checkpoint = 2499;
     QCoreApplication::processEvents();
     if (commandLine.action == CommandAction::ProcessFile) {
         exitCode_ = ProcessCommandLineFile(commandLine.fileName);
         endRequested_ = true;
     }
-    Checkpoint = 53199;
+    base::Checkpoint = 53199;
 }
 
 TfrmSplash::~TfrmSplash()
@@ -109,32 +110,32 @@ void TfrmSplash::showEvent(QShowEvent* event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    Checkpoint = 2000;
+    base::Checkpoint = 2000;
     settings::LoadSettings();
-    Checkpoint = 2001;
-    WriteLog("96");
+    base::Checkpoint = 2001;
+    base::WriteLog("96");
     Timer1->start();
-    Checkpoint = 2002;
-    WriteLog("97");
+    base::Checkpoint = 2002;
+    base::WriteLog("97");
 }
 
 void TfrmSplash::closeEvent(QCloseEvent* event)
 {
-    Checkpoint = 2010;
-    WriteLog("9990");
+    base::Checkpoint = 2010;
+    base::WriteLog("9990");
     event->accept();
     QCoreApplication::exit(0);
 }
 
 void TfrmSplash::Timer1Timer()
 {
-    Checkpoint = 2020;
+    base::Checkpoint = 2020;
     const bool first = !ticked_;
     if (first) {
         ticked_ = true;
         Timer1->setInterval(kTickMilliseconds);
         hide();
-        const Switches& sw = State().switches;
+        const base::Switches& sw = base::State().switches;
         if (sw.testSingle || sw.testAll) {
             Timer1->stop();
             // The classifier's test modes; they end the program.
@@ -147,7 +148,7 @@ void TfrmSplash::Timer1Timer()
 
 void FinishActivity()
 {
-    ProgramState& state = State();
+    base::ProgramState& state = base::State();
     state.wizardLoaded = false;
     if (state.switches.tray) {
         settings::LoadSettings();
@@ -159,8 +160,8 @@ void FinishActivity()
         state.runInProgress = false;
         return;
     }
-    WriteLog("Normal Exit");
-    RemoveRunningFlag();
+    base::WriteLog("Normal Exit");
+    base::RemoveRunningFlag();
     QCoreApplication::exit(0);
 }
 

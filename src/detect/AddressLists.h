@@ -7,8 +7,7 @@
 // compared. The classifier holds the reject and accept lists from their first use until they are
 // dropped; the own address list is held from program start for the whole run.
 //
-// The second half is the list logic of the wizard's list pages, free of widgets: a page keeps an
-// AddressBox per list box and calls these operations.
+// The list logic of the wizard's list pages lives with the settings record (settings/AddressBox).
 
 #include <string>
 #include <string_view>
@@ -20,7 +19,7 @@ namespace detect {
 
 // Holds "\r\n" + the file content of each of Unwanted.dat and wanted.dat that is not held and
 // exists in the program directory. A missing file leaves its list empty and unheld (tried again
-// next time). Throws app::FileError when a file exists but cannot be read.
+// next time). Throws base::FileError when a file exists but cannot be read.
 void LoadHeldAddressLists();
 // True when an entry of the held list occurs in `value` (ListMatches on the held entry list).
 // An unheld list matches nothing.
@@ -47,41 +46,5 @@ void DropOwnAddresses();
 // Appends text + CR LF to wanted.dat in the program directory (a write failure is reported by
 // AddToFile), then drops the held Always accept list.
 void AddAlwaysAccept(std::string_view text);
-
-// ---- Wizard list logic ----
-
-// The items of one list box and its selection. The "Always reject" box is sorted (case ignored,
-// stable: equal items keep their order); the others keep the order items were added in.
-struct AddressBox {
-    std::vector<std::string> items;
-    int selected = -1; // index into items, -1 for none
-    bool sorted = false;
-};
-
-// The add button ">" is enabled while the edit text is not empty and IsPlausibleAddress holds.
-bool CanAddEntry(std::string_view editText);
-// Adds the text unchanged: in its sorted place in a sorted box, at the end otherwise.
-void AddEntry(AddressBox& box, std::string text);
-// The remove button "<" is enabled while an item is selected.
-bool CanRemoveEntry(const AddressBox& box);
-// Removes the selected item and returns it (for the edit field, to be corrected and added
-// again); "" when nothing is selected.
-std::string RemoveSelectedEntry(AddressBox& box);
-
-// True when some item equals the text exactly (case compared).
-bool ListHasEntry(std::string_view text, const AddressBox& box);
-// Selects the item equal to the text (the last one when there are several); no change when none.
-void SelectEntry(std::string_view text, AddressBox& box);
-
-// For each item of the reject box, in box order, that the accept box also holds: an error box
-// "The address " + item + " is in both lists" with an OK button, and the item selected in both
-// boxes. True when at least one conflict was found; the wizard then writes nothing.
-bool CheckBothLists(AddressBox& reject, AddressBox& accept);
-
-// Replaces the box's items with the file's lines when the file exists (CR LF, LF or CR end a
-// line; a sorted box sorts them); a missing file leaves the box as it is.
-void LoadAddressBox(AddressBox& box, const std::string& path);
-// Rewrites the file from the box: each item followed by CR LF.
-void SaveAddressBox(const AddressBox& box, const std::string& path);
 
 } // namespace detect

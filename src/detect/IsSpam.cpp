@@ -1,10 +1,10 @@
 #include "detect/IsSpam.h"
 
-#include "app/deblog.h"
+#include "base/bogusip.h"
+#include "base/deblog.h"
+#include "base/ParseField.h"
 #include "detect/AddressLists.h"
-#include "detect/ParseField.h"
 #include "detect/SpamDatabaseLists.h"
-#include "detect/bogusip.h"
 
 #include <algorithm>
 
@@ -31,14 +31,14 @@ struct Fields {
 Fields readFields(std::string_view headerText)
 {
     Fields f;
-    f.unfolded = UnfoldHeader(headerText);
+    f.unfolded = base::UnfoldHeader(headerText);
     const std::string_view u = f.unfolded;
-    f.subject = GetHeaderFieldLower("Subject: ", u);
+    f.subject = base::GetHeaderFieldLower("Subject: ", u);
 
     // The CR LF in front of the first Subject line (the line GetHeaderField read), so that the
     // cut below removes exactly that line's name and value. A Subject line that opens the header
     // has no CR LF in front and stays in H.
-    const std::size_t subjectLine = HeaderFieldPos("Subject: ", u);
+    const std::size_t subjectLine = base::HeaderFieldPos("Subject: ", u);
     f.subjectCr = subjectLine > 1 ? subjectLine - 2 : 0;
     if (f.subjectCr > 0) {
         constexpr std::size_t kCrLfAndName = 2 + 9; // "\r\n" + "Subject: "
@@ -51,23 +51,23 @@ Fields readFields(std::string_view headerText)
     }
     const std::string_view h = f.rest;
 
-    f.to = GetHeaderFieldLower("To: ", h);
-    f.from = GetHeaderFieldLower("From: ", h);
-    f.replyTo = GetHeaderFieldLower("Reply-To: ", h);
-    f.cc = GetHeaderFieldLower("Cc: ", h);
-    f.mailer = GetHeaderFieldLower("X-Mailer: ", h);
-    f.distribution = GetHeaderFieldLower("X-Distribution: ", h);
-    f.messageId = GetHeaderFieldLower("Message-ID: ", h);
-    f.toAddrs = ExtractAddresses(f.to);
-    f.fromAddrs = ExtractAddresses(f.from);
-    f.replyAddrs = ExtractAddresses(f.replyTo);
+    f.to = base::GetHeaderFieldLower("To: ", h);
+    f.from = base::GetHeaderFieldLower("From: ", h);
+    f.replyTo = base::GetHeaderFieldLower("Reply-To: ", h);
+    f.cc = base::GetHeaderFieldLower("Cc: ", h);
+    f.mailer = base::GetHeaderFieldLower("X-Mailer: ", h);
+    f.distribution = base::GetHeaderFieldLower("X-Distribution: ", h);
+    f.messageId = base::GetHeaderFieldLower("Message-ID: ", h);
+    f.toAddrs = base::ExtractAddresses(f.to);
+    f.fromAddrs = base::ExtractAddresses(f.from);
+    f.replyAddrs = base::ExtractAddresses(f.replyTo);
 
-    f.toPos = HeaderFieldPos("To: ", u);
-    f.authPos = HeaderFieldPos("Comments: authenticated", u);
-    f.lastReceived = LastHeaderFieldPos("Received: ", u);
-    f.date = GetHeaderFieldLower("Date: ", u);
+    f.toPos = base::HeaderFieldPos("To: ", u);
+    f.authPos = base::HeaderFieldPos("Comments: authenticated", u);
+    f.lastReceived = base::LastHeaderFieldPos("Received: ", u);
+    f.date = base::GetHeaderFieldLower("Date: ", u);
 
-    f.relays = CollectHeaderLines("Received: ", h);
+    f.relays = base::CollectHeaderLines("Received: ", h);
     return f;
 }
 
@@ -114,11 +114,11 @@ int applyRules(const Fields& f)
     // Recipient length, measured on the values as read. They are at most kMaxFieldValue long
     // each, so the rule never fires: long recipient lists are common in wanted group mail, and a
     // false verdict deletes a real message from the server.
-    if (f.to.size() + f.cc.size() > 2 * kMaxFieldValue)
+    if (f.to.size() + f.cc.size() > 2 * base::kMaxFieldValue)
         return kRecipientLength;
 
-    if ((!f.from.empty() && IsNumericAddress(f.from)) || (!f.to.empty() && IsNumericAddress(f.to)) ||
-        (!f.replyTo.empty() && IsNumericAddress(f.replyTo)))
+    if ((!f.from.empty() && base::IsNumericAddress(f.from)) || (!f.to.empty() && base::IsNumericAddress(f.to)) ||
+        (!f.replyTo.empty() && base::IsNumericAddress(f.replyTo)))
         return kNumericAddress;
 
     if (contains(f.to, kBulkRecipientAddress))
@@ -133,13 +133,13 @@ int applyRules(const Fields& f)
     if (!f.relays.empty() && DatabaseIndex().relays.Matches(f.relays))
         return kRelay;
 
-    if (HasBadDottedNumber(f.relays + f.to + f.from + f.replyTo))
+    if (base::HasBadDottedNumber(f.relays + f.to + f.from + f.replyTo))
         return kBadDottedNumber;
 
     if (!f.from.empty()) {
         int senderCode = kSpamDomain;
         if (contains(f.from, "@")) {
-            const std::string domain = AddressDomain(f.fromAddrs);
+            const std::string domain = base::AddressDomain(f.fromAddrs);
             if (onDomainList(domain))
                 return kSpamDomain;
             if (providerMessageIdForged(domain, f.messageId))
@@ -156,14 +156,14 @@ int applyRules(const Fields& f)
         return kMessageIdWithoutAt;
 
     if (!f.replyTo.empty()) {
-        if (onDomainList(AddressDomain(f.replyAddrs)))
+        if (onDomainList(base::AddressDomain(f.replyAddrs)))
             return kSpamDomain;
         if (AlwaysRejectMatches(f.replyTo))
             return kAlwaysReject;
     }
 
     if (!f.to.empty()) {
-        if (onDomainList(AddressDomain(f.toAddrs)))
+        if (onDomainList(base::AddressDomain(f.toAddrs)))
             return kSpamDomain;
         if (AlwaysRejectMatches(f.to))
             return kAlwaysReject;
@@ -195,7 +195,7 @@ int applyRules(const Fields& f)
 int IsSpam(std::string_view headerText)
 {
     const Fields fields = readFields(headerText);
-    app::WriteLog("Inspected> " + fields.subject + " from> " + fields.from);
+    base::WriteLog("Inspected> " + fields.subject + " from> " + fields.from);
     LoadHeldAddressLists();
     return applyRules(fields);
 }

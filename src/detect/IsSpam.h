@@ -57,7 +57,7 @@ inline constexpr std::array<ProviderMessageIds, 3> kProviderMessageIds = {{
 
 // Classifies one header text (lines ending in CR LF; anything else is classified as text too).
 // Writes the debug log line "Inspected> " + subject + " from> " + from; loads the held address
-// lists when they are not held. Never fails on bad input; throws app::FileError only when an
+// lists when they are not held. Never fails on bad input; throws base::FileError only when an
 // address list file exists but cannot be read.
 int IsSpam(std::string_view headerText);
 

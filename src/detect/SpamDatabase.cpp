@@ -1,14 +1,14 @@
 #include "detect/SpamDatabase.h"
 
-#include "app/FileNames.h"
-#include "app/deblog.h"
-#include "app/error.h"
-#include "app/readastr.h"
-#include "detect/ParseField.h"
+#include "base/crypt.h"
+#include "base/deblog.h"
+#include "base/error.h"
+#include "base/FileNames.h"
+#include "base/ParseField.h"
+#include "base/readastr.h"
 #include "detect/SpamDatabaseLists.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
-#include "settings/crypt.h"
 #include "settings/keys.h"
 
 #include <QCoreApplication>
@@ -111,7 +111,7 @@ void loadSenderTable(std::string_view field)
 // The checksum the checksum block records for field N: the value of its first "N: " line.
 long long recordedChecksum(int n)
 {
-    return StrToIntSafe(GetHeaderField(std::to_string(n) + ": ", held().checksumBlock));
+    return base::StrToIntSafe(base::GetHeaderField(std::to_string(n) + ": ", held().checksumBlock));
 }
 
 void letEventsRun()
@@ -139,7 +139,7 @@ void replaceFile(const std::string& source, const std::string& target)
         fs::rename(temporary, target, ec);
     if (ec) {
         fs::remove(temporary, ec);
-        app::WriteLog("Update not copied to " + target);
+        base::WriteLog("Update not copied to " + target);
     }
 }
 
@@ -170,12 +170,12 @@ long long FieldChecksum(std::string_view field)
 
 int LoadSpamDatabase(const std::string& path)
 {
-    const std::string raw = app::ReadFileString(path);
+    const std::string raw = base::ReadFileString(path);
     if (raw.size() < kMinimumDatabaseSize)
         return kDatabaseFileTooShort;
     letEventsRun();
 
-    const std::string text = settings::UnscrambleText(raw, kDatabaseSaltPosition);
+    const std::string text = base::UnscrambleText(raw, kDatabaseSaltPosition);
     if (text.size() < kMinimumDatabaseSize)
         return kDatabaseTextTooShort;
 
@@ -199,8 +199,8 @@ int LoadSpamDatabase(const std::string& path)
         }
     }
 
-    const std::string sequence = GetHeaderField("Sequence: ", versionBlock);
-    const std::string date = GetHeaderField("Date: ", versionBlock);
+    const std::string sequence = base::GetHeaderField("Sequence: ", versionBlock);
+    const std::string date = base::GetHeaderField("Date: ", versionBlock);
     held().sequence = sequence;
     held().versionText = date + " Sequence: " + sequence;
     held().loaded = true;
@@ -223,7 +223,7 @@ int ApplyUpdateFile(const std::string& path)
     std::error_code ec;
     if (!std::filesystem::equivalent(path, target, ec))
         replaceFile(path, target);
-    app::WriteLog("Vedazeve update to " + held().versionText);
+    base::WriteLog("Vedazeve update to " + held().versionText);
     return kDatabaseLoaded;
 }
 
@@ -239,7 +239,7 @@ void RefreshSpamDatabase()
     const std::string path = platform::ProgramDirectory() + kSpamDatabaseName;
     const int code = LoadSpamDatabase(path);
     if (code != kDatabaseLoaded)
-        app::ReportFatal(path, "damaged, " + std::to_string(code)); // deletes Running.flg
+        base::ReportFatal(path, "damaged, " + std::to_string(code)); // deletes Running.flg
 }
 
 void WarnIfDatabaseOverflow()

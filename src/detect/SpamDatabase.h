@@ -73,7 +73,7 @@ long long FieldChecksum(std::string_view field);
 // their values, and the sender table is reloaded only once field 200 has passed. On success
 // the sequence is written to the settings file (section "General", key "Sequence").
 // Throws platform::ProfileWriteError when the settings file cannot be written, and
-// app::FileError when the file exists but cannot be read.
+// base::FileError when the file exists but cannot be read.
 int LoadSpamDatabase(const std::string& path);
 
 // Validates an update file by loading it and, when it loads, copies it unchanged over

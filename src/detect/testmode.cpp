@@ -1,10 +1,10 @@
 #include "detect/testmode.h"
 
-#include "app/FileNames.h"
-#include "app/error.h"
-#include "app/readastr.h"
+#include "base/error.h"
+#include "base/FileNames.h"
+#include "base/ParseField.h"
+#include "base/readastr.h"
 #include "detect/IsSpam.h"
-#include "detect/ParseField.h"
 #include "detect/SpamDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -40,7 +40,7 @@ File createReport(const char* name)
     const std::string path = inProgramDirectory(name);
     File f(std::fopen(path.c_str(), "wb"));
     if (!f)
-        throw app::FileError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        throw base::FileError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     return f;
 }
 
@@ -95,7 +95,7 @@ private:
 
 void endTestMode()
 {
-    app::RemoveRunningFlag();
+    base::RemoveRunningFlag();
     QCoreApplication::exit(0);
 }
 
@@ -119,7 +119,7 @@ TestRunCounts ClassifyTestFile()
     const std::string inputPath = inProgramDirectory(kTestInputName);
     File input(std::fopen(inputPath.c_str(), "rb"));
     if (!input)
-        throw app::FileError("Cannot open file \"" + inputPath + "\". " + std::strerror(errno));
+        throw base::FileError("Cannot open file \"" + inputPath + "\". " + std::strerror(errno));
     File good = createReport(kGoodReportName);
     File spams = createReport(kSpamReportName);
     File spamSubjects = createReport(kSpamSubjectsName);
@@ -148,7 +148,7 @@ TestRunCounts ClassifyTestFile()
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         ++counts.messages;
         const std::string subjectRecord = elapsedSeconds(after - before) + " " +
-                                          GetHeaderFieldLower("Subject: ", message) + "\r\n";
+                                          base::GetHeaderFieldLower("Subject: ", message) + "\r\n";
         if (code > 0) {
             writeRecord(spams.get(), "Spam Code: " + std::to_string(code) + "\r\n" + message);
             writeRecord(spamSubjects.get(), subjectRecord);
@@ -173,7 +173,7 @@ TestRunCounts ClassifyTestFile()
 
 bool CheckSingleTestFile()
 {
-    const std::string text = app::ReadFileString(inProgramDirectory(kSingleTestInputName));
+    const std::string text = base::ReadFileString(inProgramDirectory(kSingleTestInputName));
     if (IsSpam(text) > 0) {
         platform::Beep();
         return true;
@@ -189,7 +189,7 @@ void RunTestModes(bool singleFile, bool testAll)
         try {
             step();
         } catch (const std::exception& e) {
-            app::ReportError("TfrmSplash", std::string("UH ") + e.what());
+            base::ReportError("TfrmSplash", std::string("UH ") + e.what());
         }
     };
     if (singleFile)

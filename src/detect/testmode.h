@@ -31,7 +31,7 @@ struct TestRunCounts {
 // The test run without the ending: refreshes the spam database (a damaged one ends the program
 // before any report file is touched), classifies test.dat into the four report files, beeps and
 // shows the summary box. A message still open at the end of test.dat is dropped. Throws
-// app::FileError when test.dat is missing or unreadable; the report files are then deleted and
+// base::FileError when test.dat is missing or unreadable; the report files are then deleted and
 // not created again.
 TestRunCounts ClassifyTestFile();
 

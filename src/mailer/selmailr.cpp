@@ -1,10 +1,11 @@
 #include "mailer/selmailr.h"
 
-#include "app/FileNames.h"
-#include "app/readastr.h"
+#include "base/FileNames.h"
+#include "base/readastr.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
+#include "platform/TextLines.h"
 
 #include <filesystem>
 #include <optional>
@@ -32,20 +33,14 @@ std::optional<std::string_view> sectionLine(std::string_view line)
 
 std::vector<std::string> ImportMailerData(const std::string& path)
 {
-    const std::string content = app::ReadFileString(path);
-    platform::ProfileFile database(platform::ProgramDirectory() + app::kMailerDatabaseName,
+    const std::string content = base::ReadFileString(path);
+    platform::ProfileFile database(platform::ProgramDirectory() + base::kMailerDatabaseName,
                                    platform::ProfileAccess::Shared);
     std::vector<std::string> imported;
     std::optional<std::string> section;
 
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = content.size();
-        const std::string_view line(content.data() + start, end - start);
-        start = end + ((end + 1 < content.size() && content[end] == '\r' && content[end + 1] == '\n') ? 2 : 1);
-
+    for (const std::string& text : platform::SplitLines(content)) {
+        const std::string_view line(text);
         if (auto name = sectionLine(line)) {
             section = std::string(*name);
             imported.push_back(*section);
@@ -58,7 +53,7 @@ std::vector<std::string> ImportMailerData(const std::string& path)
     }
 
     std::error_code ec;
-    if (!std::filesystem::exists(platform::ProgramDirectory() + app::kInstallerMailerFlagName, ec)) {
+    if (!std::filesystem::exists(platform::ProgramDirectory() + base::kInstallerMailerFlagName, ec)) {
         std::string text = path + " was successfully used to make the following e-mail programs available to Sorrelnd::\r\n\n";
         for (const auto& name : imported)
             text += name + "\r\n";

@@ -15,7 +15,7 @@ bool IsMailerDataExtension(const std::string& lowerExtension);
 // it; lines before the first section line and lines without "=" are ignored. Then, unless the
 // installer's flag file exists, tells the user which e-mail programs the file made available.
 // Returns the imported section names in file order.
-// Throws app::FileError when the file cannot be read and platform::ProfileWriteError when
+// Throws base::FileError when the file cannot be read and platform::ProfileWriteError when
 // MAILER.DAT cannot be written (entries written before stay).
 std::vector<std::string> ImportMailerData(const std::string& path);
 

@@ -1,9 +1,9 @@
 #include "mime/msmime.h"
 
-#include "detect/ParseField.h"
-#include "detect/hexstuf.h"
+#include "base/hexstuf.h"
+#include "base/ParseField.h"
 
-#include "app/readastr.h"
+#include "base/readastr.h"
 
 #include <QCoreApplication>
 
@@ -46,8 +46,8 @@ std::string DecodeQuotedLine(std::string_view line)
     std::size_t i = 0;
     while (i < line.size()) {
         if (line[i] == '=' && i + 2 < line.size()) {
-            const int hi = detect::HexDigitValue(line[i + 1]);
-            const int lo = detect::HexDigitValue(line[i + 2]);
+            const int hi = base::HexDigitValue(line[i + 1]);
+            const int lo = base::HexDigitValue(line[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 3;
@@ -82,27 +82,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
         if (UpperChar(text[i]) != UpperChar(prefix[i]))
             return false;
     return true;
-}
-
-std::vector<std::string> SplitLines(std::string_view bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(bytes.substr(start, i - start));
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < bytes.size())
-        lines.emplace_back(bytes.substr(start));
-    return lines;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,13 +288,13 @@ void SplitListItems(std::string_view text, bool protectQuotes, std::vector<std::
         if (protectQuotes && text[i] == '"')
             inQuotes = !inQuotes;
         else if (text[i] == ',' && !inQuotes) {
-            items.push_back(DecodeWords(detect::TrimText(text.substr(start, i - start))));
+            items.push_back(DecodeWords(base::TrimText(text.substr(start, i - start))));
             start = i + 1;
         }
     }
     const std::string_view rest = text.substr(start);
     if (!rest.empty())
-        items.emplace_back(detect::TrimText(DecodeWords(detect::TrimText(rest))));
+        items.emplace_back(base::TrimText(DecodeWords(base::TrimText(rest))));
 }
 
 } // namespace
@@ -328,13 +307,13 @@ std::string GetField(const TmsHeaders& headers, std::string_view name)
     std::size_t i = FindField(headers, key);
     if (i == headers.size())
         return {};
-    std::string value(detect::TrimText(AfterColon(headers[i])));
+    std::string value(base::TrimText(AfterColon(headers[i])));
     for (++i; i < headers.size(); ++i) {
         const std::string& line = headers[i];
         if (line.find(':') != std::string::npos && !StartsWithBlank(line))
             break;
         value += ' ';
-        value += detect::TrimText(line);
+        value += base::TrimText(line);
     }
     const std::string upper = UpperCase(key);
     if (upper == "CONTENT-TYPE:" || upper == "X-UIDL:")
@@ -425,7 +404,7 @@ std::string DecodeWords(std::string_view input)
         }
         // Blanks between two adjacent encoded words are dropped; before plain text they stay.
         const std::string_view tail = std::string_view(text).substr(wordEnd);
-        std::string_view after = detect::TrimText(tail);
+        std::string_view after = base::TrimText(tail);
         if (!after.empty() && after.substr(0, 2) != "=?")
             after = tail.substr(0, (after.data() - tail.data()) + after.size());
         std::string next = text.substr(0, p);
@@ -446,7 +425,7 @@ std::string DecodeWords(std::string_view input)
 
 std::string StripQuotes(std::string_view text)
 {
-    std::string_view t = detect::TrimText(text);
+    std::string_view t = base::TrimText(text);
     while (!t.empty() && t.front() == '"')
         t.remove_prefix(1);
     while (!t.empty() && t.back() == '"')
@@ -456,7 +435,7 @@ std::string StripQuotes(std::string_view text)
 
 std::string MimeTypeToken(std::string_view value)
 {
-    return std::string(detect::TrimText(value.substr(0, value.find_first_of(" ;"))));
+    return std::string(base::TrimText(value.substr(0, value.find_first_of(" ;"))));
 }
 
 std::string GetParameter(std::string_view name, std::string_view value)
@@ -465,7 +444,7 @@ std::string GetParameter(std::string_view name, std::string_view value)
     if (pos == std::string::npos)
         return {};
     const std::size_t start = pos + name.size() + 1; // the name and the "=" after it
-    std::string_view rest = start < value.size() ? detect::TrimText(value.substr(start)) : std::string_view();
+    std::string_view rest = start < value.size() ? base::TrimText(value.substr(start)) : std::string_view();
     if (!rest.empty() && rest.front() == '"') {
         rest.remove_prefix(1);
         rest = rest.substr(0, rest.find('"'));
@@ -474,7 +453,7 @@ std::string GetParameter(std::string_view name, std::string_view value)
     }
     if (!rest.empty() && rest.back() == ';')
         rest.remove_suffix(1);
-    return std::string(detect::TrimText(rest));
+    return std::string(base::TrimText(rest));
 }
 
 MimeTypesFileRegistry::MimeTypesFileRegistry(const std::vector<std::string>& files)
@@ -490,7 +469,7 @@ MimeTypesFileRegistry::MimeTypesFileRegistry(const std::vector<std::string>& fil
             if (!(words >> type))
                 continue;
             while (words >> extension)
-                types_["." + detect::LowerCase(extension)] = type;
+                types_["." + base::LowerCase(extension)] = type;
         }
     }
 }
@@ -535,7 +514,7 @@ std::string ContentTypeOfFile(std::string_view fileName)
     const std::size_t dot = base.rfind('.');
     std::string type;
     if (dot != std::string_view::npos)
-        type = CurrentRegistry().Lookup(detect::LowerCase(base.substr(dot)));
+        type = CurrentRegistry().Lookup(base::LowerCase(base.substr(dot)));
     return type.empty() ? "application/octet-stream" : type;
 }
 
@@ -551,14 +530,14 @@ void SaveLinesToFile(const std::vector<std::string>& lines, const std::string& f
 {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw app::FileError("Cannot create file " + fileName);
+        throw base::FileError("Cannot create file " + fileName);
     for (const std::string& line : lines) {
         out << line;
         out.write("\r\n", 2);
     }
     out.close();
     if (!out)
-        throw app::FileError("Cannot write file " + fileName);
+        throw base::FileError("Cannot write file " + fileName);
 }
 
 } // namespace mime

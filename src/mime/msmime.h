@@ -177,18 +177,16 @@ void SetContentTypeRegistry(std::shared_ptr<const ContentTypeRegistry> registry)
 std::string WithBackslash(std::string_view path);
 
 // Creates or replaces the file with the lines, each followed by CR LF.
-// Throws app::FileError when the file cannot be written.
+// Throws base::FileError when the file cannot be written.
 void SaveLinesToFile(const std::vector<std::string>& lines, const std::string& fileName);
 
 // ---------------------------------------------------------------------------------------------
 // Small text operations shared by the mail library. Lower-casing and trimming are the header
-// toolkit's (detect::LowerCase, detect::TrimText).
+// toolkit's (base::LowerCase, base::TrimText).
 
 // Upper case of A to Z only; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 // True when `text` begins with `prefix`, comparing without regard to case of A to Z.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-// Splits bytes into lines at CR, LF or CR LF; a final line end gives no extra empty line.
-std::vector<std::string> SplitLines(std::string_view bytes);
 
 } // namespace mime

@@ -1,7 +1,8 @@
-#include "detect/ParseField.h"
 #include "mime/msmsg.h"
 
+#include "base/ParseField.h"
 #include "mime/msuucode.h"
+#include "platform/TextLines.h"
 
 #include <QCoreApplication>
 
@@ -139,7 +140,7 @@ void TmsCustomDecoder::DecodePlain()
 
 TmsCustomDecoder::Encoding TmsCustomDecoder::EncodingOf(const TmsHeaders& headers)
 {
-    const std::string value = detect::LowerCase(GetField(headers, "Content-Transfer-Encoding"));
+    const std::string value = base::LowerCase(GetField(headers, "Content-Transfer-Encoding"));
     if (value == "base64")
         return Encoding::Base64;
     if (value.rfind("x-uue", 0) == 0)
@@ -167,7 +168,7 @@ TmsAttKind TmsCustomDecoder::KindOf(Encoding encoding)
 void TmsCustomDecoder::DecodeMime()
 {
     const std::string contentType = GetField(headers_, "Content-Type");
-    const std::string lower = detect::LowerCase(contentType);
+    const std::string lower = base::LowerCase(contentType);
     if (Contains(lower, "multipart/alternative")) {
         alternative_ = true;
         DecodeMultipart(contentType);
@@ -221,7 +222,7 @@ void TmsCustomDecoder::DecodeMultipart(const std::string& contentType)
 
     // The first part is the body, unless it is base64: then it is the first attachment.
     ReadHeaderBlock(partHeaders_);
-    if (Contains(detect::LowerCase(GetField(partHeaders_, "Content-Type")), "multipart/alternative"))
+    if (Contains(base::LowerCase(GetField(partHeaders_, "Content-Type")), "multipart/alternative"))
         EnterNestedAlternative(GetField(partHeaders_, "Content-Type"));
     const Encoding encoding = EncodingOf(partHeaders_);
     if (encoding == Encoding::Base64) {
@@ -254,7 +255,7 @@ void TmsCustomDecoder::DecodeMultipart(const std::string& contentType)
         message_->CharSet = TCharSet::csISO8859;
         std::string text;
         DecodeQuotedPrintable(body, text);
-        body = SplitLines(text);
+        body = platform::SplitLines(text);
     }
     message_->Body = std::move(body);
     if (closed && !(nestedAlternative_ && LeaveNestedAlternative()))
@@ -363,7 +364,7 @@ void TmsCustomDecoder::DecodeSinglePartAttachment(const std::string& contentType
 
 void TmsCustomDecoder::DecodeSinglePartText(const std::string& contentType)
 {
-    const std::string type = detect::LowerCase(MimeTypeToken(contentType));
+    const std::string type = base::LowerCase(MimeTypeToken(contentType));
     if (type == "text/html" || type == "text/rtf")
         message_->SetContentType(type);
     const Encoding encoding = EncodingOf(headers_);
@@ -380,7 +381,7 @@ void TmsCustomDecoder::DecodeSinglePartText(const std::string& contentType)
             if (!line.empty())
                 bytes += Base64DecodeLine(line);
         }
-        body = SplitLines(bytes);
+        body = platform::SplitLines(bytes);
         return;
     }
     for (;;) {
@@ -404,7 +405,7 @@ void TmsCustomDecoder::DecodeSinglePartText(const std::string& contentType)
     if (encoding == Encoding::QuotedPrintable) {
         std::string text;
         DecodeQuotedPrintable(body, text);
-        body = SplitLines(text);
+        body = platform::SplitLines(text);
     }
 }
 

@@ -5,9 +5,9 @@
 // and one multipart/alternative nested in a multipart) and plain messages with uuencoded
 // attachments.
 
-#include "mime/TLineStream.h"
 #include "mime/msmime.h"
 #include "mime/msmsgcls.h"
+#include "mime/TLineStream.h"
 
 #include <string>
 #include <string_view>

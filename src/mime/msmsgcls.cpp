@@ -1,7 +1,7 @@
-#include "detect/ParseField.h"
+#include "base/ParseField.h"
 #include "mime/msmsgcls.h"
 
-#include "app/readastr.h"
+#include "base/readastr.h"
 #include "mime/msmsg.h"
 
 #include <cstdio>
@@ -195,7 +195,7 @@ TmsCustomMessage::~TmsCustomMessage() = default;
 
 void TmsCustomMessage::SetSubject(std::string_view subject) { subject_ = Cut(subject); }
 
-void TmsCustomMessage::SetContentType(std::string_view contentType) { contentType_ = detect::LowerCase(Cut(contentType)); }
+void TmsCustomMessage::SetContentType(std::string_view contentType) { contentType_ = base::LowerCase(Cut(contentType)); }
 
 std::string TmsCustomMessage::GetContentType() const
 {
@@ -205,7 +205,7 @@ std::string TmsCustomMessage::GetContentType() const
     auto baseName = [this](int i) {
         const std::string& name = Attachments.Items(i).FileName();
         const std::size_t slash = name.find_last_of("/\\");
-        return detect::LowerCase(slash == std::string::npos ? name : name.substr(slash + 1));
+        return base::LowerCase(slash == std::string::npos ? name : name.substr(slash + 1));
     };
     if (count > 0) {
         bool allAlternatives = true;
@@ -247,7 +247,7 @@ void TmsCustomMessage::LoadFromFile(const std::string& path)
     Clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw app::FileError("Cannot open file " + path);
+        throw base::FileError("Cannot open file " + path);
     LoadFromStream(in);
 }
 
@@ -259,15 +259,15 @@ void TmsCustomMessage::SaveAttachment(int index, const std::string& folder) cons
     const std::size_t slash = name.find_last_of("/\\");
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.empty() || base == "." || base == "..")
-        throw app::FileError("Invalid attachment file name " + name);
+        throw base::FileError("Invalid attachment file name " + name);
     const std::string path = WithBackslash(folder) + base;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw app::FileError("Cannot create file " + path);
+        throw base::FileError("Cannot create file " + path);
     out.write(item.Data.data(), static_cast<std::streamsize>(item.Data.size()));
     out.close();
     if (!out)
-        throw app::FileError("Cannot write file " + path);
+        throw base::FileError("Cannot write file " + path);
 }
 
 void TmsCustomMessage::DeleteTempFiles()
@@ -285,7 +285,7 @@ std::string ReadAll(std::istream& stream)
     std::ostringstream content;
     content << stream.rdbuf();
     if (stream.bad())
-        throw app::FileError("Cannot read the message stream");
+        throw base::FileError("Cannot read the message stream");
     return std::move(content).str();
 }
 

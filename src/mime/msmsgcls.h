@@ -193,7 +193,7 @@ public:
     virtual void Encode() {}
     // Decodes the stream's remaining content into this object (which should be cleared first).
     // Decoding problems do not throw: the error text goes into the body and the whole input into
-    // an attachment "original.eml". A stream that fails to read throws app::FileError.
+    // an attachment "original.eml". A stream that fails to read throws base::FileError.
     virtual void LoadFromStream(std::istream& stream) = 0;
     // Empties body, attachments, sender, header list and subject; encoding meMIME, character set
     // csUSASCII, empty content type.
@@ -202,11 +202,11 @@ public:
     // Throws EMessageParserError from an unparsable address, EInOutError from a bad encoded word.
     virtual void TakeHeaderFields(const TmsHeaders& headers) = 0;
 
-    // Clear, then LoadFromStream from the file. Throws app::FileError when it cannot be read.
+    // Clear, then LoadFromStream from the file. Throws base::FileError when it cannot be read.
     void LoadFromFile(const std::string& path);
     // Writes the data of attachment `index` to WithBackslash(folder) + its file name, replacing
     // an existing file. Only the file name's last path element is used, so a name from a message
-    // cannot reach outside the folder. Throws std::out_of_range for a bad index, app::FileError
+    // cannot reach outside the folder. Throws std::out_of_range for a bad index, base::FileError
     // when the file cannot be written or the name is no file name.
     void SaveAttachment(int index, const std::string& folder) const;
 

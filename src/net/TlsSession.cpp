@@ -85,7 +85,8 @@ TlsSession::TlsSession(SocketHandle socket, const std::string& host, const std::
     if (IsDottedAddress(host_)) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host_.c_str());
     } else {
-        SSL_set_tlsext_host_name(ssl_, host_.c_str());
+        // SSL_set_tlsext_host_name spelled out: the macro casts in C style. OpenSSL copies the name.
+        SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host_.c_str()));
         SSL_set1_host(ssl_, host_.c_str());
     }
     BIO* bio = BIO_new(SocketBioMethod());

@@ -5,8 +5,8 @@
 // but never hung up. The setters of Service and OwnsConnection report misuse in message boxes
 // and never raise; Connect raises ERASError, ECanceledError or ETimedOutError.
 
-#include "net/RasLibrary.h"
 #include "net/agwsock.h"
+#include "net/RasLibrary.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "net/agsocket.h"
 
-#include "detect/ParseField.h"
+#include "base/ParseField.h"
 #include "mime/msmime.h"
-#include "net/TlsSession.h"
 #include "net/agRasCmp.h"
+#include "net/TlsSession.h"
 #include "platform/EventWait.h"
 
 #include <QCoreApplication>
@@ -61,7 +61,7 @@ std::optional<long> DecimalNumber(std::string_view text)
 
 TlsMode TlsModeFromText(const std::string& text)
 {
-    const std::string t = detect::LowerCase(text);
+    const std::string t = base::LowerCase(text);
     if (t == "none")
         return TlsMode::None;
     if (t == "starttls")

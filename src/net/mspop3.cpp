@@ -1,6 +1,7 @@
 #include "net/mspop3.h"
 
-#include "app/readastr.h"
+#include "base/readastr.h"
+#include "platform/TextLines.h"
 
 #include <algorithm>
 
@@ -74,7 +75,7 @@ void TmsCustomPOP::StartTlsIfOffered()
     if (!reply.empty() && reply[0] == '+') {
         std::string capabilities;
         ReadData(capabilities, -1);
-        for (const std::string& line : mime::SplitLines(capabilities))
+        for (const std::string& line : platform::SplitLines(capabilities))
             offered = offered || mime::UpperCase(line.substr(0, line.find(' '))) == "STLS";
     }
     if (!offered) {
@@ -172,7 +173,7 @@ void TmsCustomPOP::GetMessageInfo(int i, TmsRemoteInfoItem& item)
     ReadLine();
     std::string data;
     ReadData(data, -1);
-    item.Headers = mime::SplitLines(data);
+    item.Headers = platform::SplitLines(data);
     mime::CutAtBlankLine(item.Headers);
 }
 
@@ -193,7 +194,7 @@ void TmsRemotePOP::SaveMessage(int i, std::string& contents)
         OnUserMessageSave(*this, i, contents);
         return;
     }
-    app::WriteFileString(messageDirectory_ + "msg_" + std::to_string(i) + ".eml", contents);
+    base::WriteFileString(messageDirectory_ + "msg_" + std::to_string(i) + ".eml", contents);
 }
 
 void TmsRemotePOP::UpdateInfo()

@@ -1,5 +1,7 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/TextLines.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -64,18 +66,7 @@ std::optional<std::vector<std::string>> readLines(const std::string& path)
     const std::string content(std::istreambuf_iterator<char>(in), {});
     if (in.bad())
         return std::nullopt;
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.emplace_back(content, start);
-            break;
-        }
-        lines.emplace_back(content, start, end - start);
-        start = end + ((content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1);
-    }
-    return lines;
+    return SplitLines(content);
 }
 
 // The name of a section line "[name]", or nullopt for any other line.

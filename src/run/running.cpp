@@ -1,20 +1,20 @@
 #include "run/running.h"
 
-#include "app/DelaySec.h"
-#include "app/FileNames.h"
-#include "app/ProgramState.h"
-#include "app/deblog.h"
-#include "app/error.h"
-#include "app/notify.h"
-#include "app/placefrm.h"
-#include "app/readastr.h"
+#include "base/deblog.h"
+#include "base/error.h"
+#include "base/FileNames.h"
+#include "base/ParseField.h"
+#include "base/ProgramState.h"
+#include "base/readastr.h"
 #include "detect/AddressLists.h"
 #include "detect/IsSpam.h"
-#include "detect/ParseField.h"
 #include "detect/SpamDatabase.h"
 #include "net/agRasCmp.h"
+#include "platform/DelaySec.h"
 #include "platform/Dialogs.h"
+#include "platform/notify.h"
 #include "platform/Paths.h"
+#include "platform/placefrm.h"
 #include "run/grandtot.h"
 #include "run/trashstore.h"
 #include "settings/inistuff.h"
@@ -192,7 +192,7 @@ void TfrmRun::SetRunStatus(const std::string& text)
     lblStatusMessage->setText(QString::fromLocal8Bit(text));
     lblStatusMessage->repaint();
     QCoreApplication::processEvents();
-    app::WriteLog(text);
+    base::WriteLog(text);
 }
 
 void TfrmRun::SetSpamBackground(bool spam)
@@ -211,18 +211,18 @@ void TfrmRun::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    setWindowTitle(QString::fromLatin1(app::State().productTitle.empty() ? app::kProductTitle
-                                                                          : app::State().productTitle.c_str()));
+    setWindowTitle(QString::fromLatin1(base::State().productTitle.empty() ? base::kProductTitle
+                                                                          : base::State().productTitle.c_str()));
     lblStatusMessage->clear();
-    app::PlaceNearLowerRight(this);
+    platform::PlaceNearLowerRight(this);
     settings::LoadSettings();
     const auto& s = settings::Settings();
     const std::string info1 = s.login + " / " + s.pop3ServerAddress + " via " + s.connection;
     const std::string info2 = s.collectAfterwards ? "Then use " + s.mailerChoice : std::string("No mail collection");
     lblInfo1->setText(QString::fromLocal8Bit(info1));
     lblInfo2->setText(QString::fromLocal8Bit(info2));
-    app::WriteLog(info1);
-    app::WriteLog(info2);
+    base::WriteLog(info1);
+    base::WriteLog(info2);
 
     const int check = CheckMailboxSettings();
     if (check == kPasswordMissing) {
@@ -232,15 +232,15 @@ void TfrmRun::showEvent(QShowEvent* event)
         promptText_ = kPasswordPrompt;
         lblStatusMessage->setText(QString::fromLocal8Bit(promptText_));
         txtPassword->setFocus();
-        app::WriteLog(promptText_ + " (asked)");
-    } else if (app::State().switches.run && check != kMailboxSettingsComplete) {
+        base::WriteLog(promptText_ + " (asked)");
+    } else if (base::State().switches.run && check != kMailboxSettingsComplete) {
         promptText_ = kIncompleteSettings;
         platform::Box box;
         box.kind = platform::BoxKind::Warning;
         box.title = "Error";
         box.text = promptText_;
         platform::dialogs().show(box);
-        app::WriteLog("Stopped because: " + promptText_);
+        base::WriteLog("Stopped because: " + promptText_);
         btnCancelClick();
     } else if (check == kMailboxSettingsComplete) {
         Timer1->start();
@@ -258,7 +258,7 @@ void TfrmRun::txtPasswordChange() { btnContinue->setEnabled(!txtPassword->text()
 void TfrmRun::btnContinueClick()
 {
     settings::Settings().password = txtPassword->text().toLocal8Bit().toStdString();
-    app::WriteLog(promptText_ + " (done)");
+    base::WriteLog(promptText_ + " (done)");
     PerformRun();
 }
 
@@ -298,7 +298,7 @@ void TfrmRun::PerformRun()
             failure = e.what();
             // A refused login ends the run at once: the server's reply need not say "password".
             const bool loginRefused = dynamic_cast<const net::ELoginRefused*>(&e) != nullptr;
-            if (loginRefused || detect::LowerCase(failure).find("password") != std::string::npos) {
+            if (loginRefused || base::LowerCase(failure).find("password") != std::string::npos) {
                 platform::ShowBox(platform::BoxKind::Error,
                                   "<" + failure + "> reported. This may be caused by either a wrong password or a wrong Username",
                                   platform::Button::Ok | platform::Button::Help, kPasswordHelpTopic);
@@ -307,7 +307,7 @@ void TfrmRun::PerformRun()
                 attempts_ -= 1;
             }
             SetRunStatus(failure);
-            app::WaitSeconds(ErrorShowSeconds);
+            platform::WaitSeconds(ErrorShowSeconds);
             try {
                 msRemotePOP1.Cancel();
             } catch (const std::exception&) {
@@ -315,12 +315,12 @@ void TfrmRun::PerformRun()
                     ras_->NoticeDisconnected();
             }
             SetRunStatus("Waiting to try again");
-            app::WaitSeconds(RetryWaitSeconds);
+            platform::WaitSeconds(RetryWaitSeconds);
         }
     }
     if (attempts_ == 0) {
         EndOfRunPresentation();
-        app::ReportError("running/191: ", failure);
+        base::ReportError("running/191: ", failure);
     }
     if (attempts_ == kSucceeded && s.collectAfterwards)
         callHook(Hooks().collectMail);
@@ -341,7 +341,7 @@ void TfrmRun::NextInfoUpdated(int num)
         headerText += line;
         headerText += "\r\n";
     }
-    removeProgramFile(app::kTrashStagingFileName);
+    removeProgramFile(base::kTrashStagingFileName);
     auto& s = settings::Settings();
     s.messageTotal += 1;
     currentSpamCode_ = detect::IsSpam(headerText);
@@ -356,8 +356,8 @@ void TfrmRun::NextInfoUpdated(int num)
         msRemotePOP1.Retrieve(num);
         msRemotePOP1.Delete(num);
     } else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
-        app::WriteLog("fc" + std::to_string(num));
-        app::WriteLog("FC" + std::to_string(msRemotePOP1.MessageCount()));
+        base::WriteLog("fc" + std::to_string(num));
+        base::WriteLog("FC" + std::to_string(msRemotePOP1.MessageCount()));
         msRemotePOP1.Retrieve(num);
     }
     if (num + 1 == msRemotePOP1.MessageCount())
@@ -375,20 +375,20 @@ void TfrmRun::UserMessageSave(int, std::string& contents)
 void TfrmRun::ApplyUpdateMessage(const std::string& contents)
 {
     const std::string dir = platform::ProgramDirectory();
-    const std::string staging = dir + app::kTrashStagingFileName;
-    app::WriteFileString(staging, contents);
+    const std::string staging = dir + base::kTrashStagingFileName;
+    base::WriteFileString(staging, contents);
     try {
         msMessage1.LoadFromFile(staging);
         if (msMessage1.Attachments.Count() == 1) {
             // The attachment is saved under a name of ours: a name chosen by the sender could
             // replace spambase.dat or another of the program's files before it was checked.
-            msMessage1.Attachments.Items(0).SetFileName(app::kUpdateAttachmentFileName);
+            msMessage1.Attachments.Items(0).SetFileName(base::kUpdateAttachmentFileName);
             msMessage1.SaveAttachment(0, dir);
-            updateArrived_ = detect::ApplyUpdateFile(dir + app::kUpdateAttachmentFileName) == 0;
-            removeProgramFile(app::kUpdateAttachmentFileName);
+            updateArrived_ = detect::ApplyUpdateFile(dir + base::kUpdateAttachmentFileName) == 0;
+            removeProgramFile(base::kUpdateAttachmentFileName);
         }
     } catch (const std::exception& e) {
-        app::WriteLog("Update message not applied: " + std::string(e.what()));
+        base::WriteLog("Update message not applied: " + std::string(e.what()));
     }
     msMessage1.DeleteTempFiles();
     std::remove(staging.c_str());
@@ -411,14 +411,14 @@ void TfrmRun::Closed()
     if (lastMessageReached_)
         EndOfRunPresentation();
     if (updateArrived_) {
-        app::ShowNotification(kUpdateNotice, app::kApplicationTitle, true);
+        platform::ShowNotification(kUpdateNotice, base::kApplicationTitle, true);
         detect::WarnIfDatabaseOverflow();
     }
     if (spamsThisRun_ > 0 && s.reviewTrash)
         callHook(Hooks().reviewTrash);
-    if (app::State().switches.run) {
-        app::WriteLog("Stopped - end of Run mode");
-        app::RemoveRunningFlag();
+    if (base::State().switches.run) {
+        base::WriteLog("Stopped - end of Run mode");
+        base::RemoveRunningFlag();
         callHook(Hooks().endProgram);
     }
     callHook(Hooks().finishActivity);
@@ -426,7 +426,7 @@ void TfrmRun::Closed()
 
 void TfrmRun::EndOfRunPresentation()
 {
-    move(app::kOffScreen, app::kOffScreen);
+    move(platform::kOffScreen, platform::kOffScreen);
     hide();
     QCoreApplication::processEvents();
     callHook(Hooks().finishActivity);
@@ -454,7 +454,7 @@ void TfrmRun::btnCancelClick()
     if (ras_ && !ras_->Service().empty())
         ras_->HangUp();
     if (!closeFailure.empty())
-        app::WriteLog("Cancel: " + closeFailure);
+        base::WriteLog("Cancel: " + closeFailure);
     hide();
     SetSpamBackground(false);
     callHook(Hooks().finishActivity);
@@ -480,7 +480,7 @@ void TfrmRun::changeEvent(QEvent* event)
 void TfrmRun::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    QApplication::setApplicationDisplayName(QString::fromLatin1(app::kApplicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(base::kApplicationTitle));
 }
 
 } // namespace run

@@ -1,10 +1,10 @@
 #include "run/trashstore.h"
 
-#include "app/FileNames.h"
-#include "app/deblog.h"
-#include "app/readastr.h"
+#include "base/deblog.h"
+#include "base/FileNames.h"
+#include "base/ParseField.h"
+#include "base/readastr.h"
 #include "detect/IsSpam.h"
-#include "detect/ParseField.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -87,17 +87,17 @@ bool startsWithSeparator(std::string_view text, size_t pos)
 
 } // namespace
 
-std::string TrashFilePath() { return platform::ProgramDirectory() + app::kTrashFileName; }
+std::string TrashFilePath() { return platform::ProgramDirectory() + base::kTrashFileName; }
 
 std::string TrashSeparatorLine(int spamCode)
 {
-    return std::string(kTrashSeparator) + app::LocalDateTimeText() + " Spam code: " +
+    return std::string(kTrashSeparator) + base::LocalDateTimeText() + " Spam code: " +
            detect::SpamCodeText(spamCode) + " Status: ?";
 }
 
 void AppendTrashRecord(std::string_view message, int spamCode)
 {
-    const std::string staging = platform::ProgramDirectory() + app::kTrashStagingFileName;
+    const std::string staging = platform::ProgramDirectory() + base::kTrashStagingFileName;
     std::FILE* f = std::fopen(staging.c_str(), "wb");
     if (!f)
         throw TrashWriteError("Cannot create " + staging + ": " + systemMessage(errno));
@@ -111,8 +111,8 @@ void AppendTrashRecord(std::string_view message, int spamCode)
         throw TrashWriteError("Cannot write to " + staging + ": " + systemMessage(err));
     std::string text;
     try {
-        text = app::ReadFileString(staging);
-    } catch (const app::FileError& e) {
+        text = base::ReadFileString(staging);
+    } catch (const base::FileError& e) {
         throw TrashWriteError(e.what());
     }
     if (text.size() != message.size())
@@ -120,7 +120,7 @@ void AppendTrashRecord(std::string_view message, int spamCode)
 
     if (spamCode > 0) {
         appendDurably(TrashFilePath(), TrashSeparatorLine(spamCode) + "\r\n" + text + "\r\n");
-        app::WriteLog("Spam detect code: " + std::to_string(spamCode) + "\r\n" + text + "\r\n");
+        base::WriteLog("Spam detect code: " + std::to_string(spamCode) + "\r\n" + text + "\r\n");
     }
     std::remove(staging.c_str());
 }
@@ -141,10 +141,10 @@ void TrashStore::reindex() { starts_ = TrashSeparators(text_); }
 void TrashStore::LoadTrash()
 {
     const std::string path = TrashFilePath();
-    text_ = app::ReadFileString(path);
+    text_ = base::ReadFileString(path);
     loadedFileSize_ = text_.size();
     loadedFileTail_ = text_.substr(text_.size() - std::min(text_.size(), kLoadedTailBytes));
-    app::WriteLog("Read " + std::to_string(text_.size()) + " bytes from " + path);
+    base::WriteLog("Read " + std::to_string(text_.size()) + " bytes from " + path);
     reindex();
     if (recordCount() > kTrashCapacity)
         DropEarliest(recordCount() - kTrashCapacity);
@@ -152,7 +152,7 @@ void TrashStore::LoadTrash()
 
 void TrashStore::DropEarliest(int n)
 {
-    app::WriteLog("Removing " + std::to_string(n) + " early messages from " + std::to_string(text_.size()) +
+    base::WriteLog("Removing " + std::to_string(n) + " early messages from " + std::to_string(text_.size()) +
                   "bytes of trash");
     if (n < 1 || n >= recordCount())
         return;
@@ -194,7 +194,7 @@ std::vector<TrashStore::Row> TrashStore::ParseTrash() const
         if (static_cast<unsigned char>(status) < static_cast<unsigned char>('?'))
             status = '?';
         const std::string record = RecordText(k);
-        rows.push_back({status, detect::GetHeaderField("From: ", record), detect::GetHeaderField("Subject: ", record)});
+        rows.push_back({status, base::GetHeaderField("From: ", record), base::GetHeaderField("Subject: ", record)});
     }
     return rows;
 }
@@ -216,16 +216,16 @@ void TrashStore::SaveTrash()
     // A run may have appended records while the review window held its copy: keep them.
     std::string appended;
     try {
-        const std::string current = app::ReadFileString(path);
+        const std::string current = base::ReadFileString(path);
         if (current.size() > loadedFileSize_ &&
             current.compare(loadedFileSize_ - loadedFileTail_.size(), loadedFileTail_.size(), loadedFileTail_) == 0)
             appended = current.substr(loadedFileSize_);
-    } catch (const app::FileError&) {
+    } catch (const base::FileError&) {
         // Unreadable now: nothing appended can be seen; the write below reports its own failure.
     }
     const std::string content = text_ + appended;
-    app::WriteFileString(path, content);
-    app::WriteLog("Wrote " + std::to_string(content.size()) + " bytes to " + path);
+    base::WriteFileString(path, content);
+    base::WriteLog("Wrote " + std::to_string(content.size()) + " bytes to " + path);
     loadedFileSize_ = content.size();
     loadedFileTail_ = content.substr(content.size() - std::min(content.size(), kLoadedTailBytes));
 }

@@ -1,9 +1,9 @@
 #include "settings/inistuff.h"
 
-#include "app/FileNames.h"
-#include "app/deblog.h"
-#include "detect/hexstuf.h"
-#include "settings/crypt.h"
+#include "base/crypt.h"
+#include "base/deblog.h"
+#include "base/FileNames.h"
+#include "base/hexstuf.h"
 #include "platform/Paths.h"
 #include "settings/keys.h"
 
@@ -18,12 +18,12 @@ SettingsRecord& Settings()
 
 std::string EncodePassword(std::string_view password)
 {
-    return detect::HexEncode(ScrambleText(password, kPasswordSaltPosition));
+    return base::HexEncode(base::ScrambleText(password, kPasswordSaltPosition));
 }
 
 std::string DecodePassword(std::string_view stored)
 {
-    return UnscrambleText(detect::HexDecode(stored), kPasswordSaltPosition);
+    return base::UnscrambleText(base::HexDecode(stored), kPasswordSaltPosition);
 }
 
 namespace {
@@ -46,26 +46,26 @@ void LoadSettings()
     platform::ProfileFile ini = SettingsProfile();
     SettingsRecord& r = Settings();
 
-    app::Checkpoint = 1001;
+    base::Checkpoint = 1001;
     r.pop3ServerAddress = ini.ReadString(D, kPOP3ServerAddress, "");
     r.login = ini.ReadString(D, kLogin, "");
 
     // The wizard's mailbox page selects the entry of its connection list equal to this name.
-    app::Checkpoint = 1002;
+    base::Checkpoint = 1002;
     r.connection = ini.ReadString(D, kConnection, "");
 
-    app::Checkpoint = 1003;
+    base::Checkpoint = 1003;
     const std::string readable = ini.ReadString(D, kPassword, "");
     if (!readable.empty()) {
         ini.WriteString(D, kEPassword, EncodePassword(readable));
         ini.DeleteKey(D, kPassword);
     }
 
-    app::Checkpoint = 1004;
+    base::Checkpoint = 1004;
     r.password = DecodePassword(ini.ReadString(D, kEPassword, ""));
 
     // The last option in this order that reads true wins: OnDemand over Daily over Every.
-    app::Checkpoint = 1005;
+    base::Checkpoint = 1005;
     applyScheduleOption(r.schedule, Schedule::Every, ini.ReadBool(D, kWhenToClearEvery, kWhenToClearEveryDefault));
     applyScheduleOption(r.schedule, Schedule::Daily, ini.ReadBool(D, kWhenToClearDaily, kWhenToClearDailyDefault));
     // Times stay as read: the scheduler converts them and reports one it cannot read.
@@ -74,14 +74,14 @@ void LoadSettings()
     applyScheduleOption(r.schedule, Schedule::OnDemand,
                         ini.ReadBool(D, kWhenToClearOnDemand, kWhenToClearOnDemandDefault));
 
-    app::Checkpoint = 1006;
+    base::Checkpoint = 1006;
     r.reviewTrash = ini.ReadBool(D, kAlwaysReviewTrash, kAlwaysReviewTrashDefault);
     r.collectAfterwards = ini.ReadBool(D, kCollectMailAfterwards, kCollectMailAfterwardsDefault);
     r.minimizeRunWindow = ini.ReadBool(D, kMinimizeClearingDlg, kMinimizeClearingDlgDefault);
     r.stayConnected = ini.ReadBool(D, kStayConnected, kStayConnectedDefault);
     r.weekends = ini.ReadBool(D, kWeekends, kWeekendsDefault);
 
-    app::Checkpoint = 1007;
+    base::Checkpoint = 1007;
     r.mailerChoice = ini.ReadString(D, kMailerChoice, kMailerChoiceDefault);
     r.messageTotal = ini.ReadInteger(D, kMessageTotal, kTotalDefault);
     r.retains = ini.ReadString(D, kRetains, kRetainsDefault);
@@ -91,7 +91,7 @@ void LoadSettings()
     r.security = ini.ReadString(D, kSecurity, kSecurityDefault);
     r.caFile = ini.ReadString(D, kCAFile, "");
 
-    app::Checkpoint = 1999;
+    base::Checkpoint = 1999;
 }
 
 void SaveSettings()
@@ -117,9 +117,9 @@ void SaveSettings()
     ini.WriteString(D, kMailerChoice, r.mailerChoice);
 
     const std::string dir = platform::ProgramDirectory();
-    detect::SaveAddressBox(r.alwaysReject, dir + app::kAlwaysRejectFileName);
-    detect::SaveAddressBox(r.alwaysAccept, dir + app::kAlwaysAcceptFileName);
-    detect::SaveAddressBox(r.myAddresses, dir + app::kOwnAddressesFileName);
+    SaveAddressBox(r.alwaysReject, dir + base::kAlwaysRejectFileName);
+    SaveAddressBox(r.alwaysAccept, dir + base::kAlwaysAcceptFileName);
+    SaveAddressBox(r.myAddresses, dir + base::kOwnAddressesFileName);
 }
 
 } // namespace settings

@@ -4,7 +4,7 @@
 // properties wizard edits the record directly; the scheduler and the clearing run read it.
 // Only this module writes the record's keys to the file.
 
-#include "detect/AddressLists.h"
+#include "settings/AddressBox.h"
 
 #include <string>
 #include <string_view>
@@ -38,9 +38,9 @@ struct SettingsRecord {
 
     // The address lists as the wizard's boxes hold them. LoadSettings leaves them alone (the
     // wizard loads them from their files); SaveSettings writes them.
-    detect::AddressBox alwaysReject{{}, -1, true}; // sorted, as the "Always reject" box is
-    detect::AddressBox alwaysAccept;
-    detect::AddressBox myAddresses;
+    AddressBox alwaysReject{{}, -1, true}; // sorted, as the "Always reject" box is
+    AddressBox alwaysAccept;
+    AddressBox myAddresses;
 };
 
 // The process-wide record.

@@ -6,7 +6,7 @@ using namespace app;
 
 namespace {
 // The switches as the letters that are set, in the order t p r s f i m a l.
-std::string letters(const Switches& s)
+std::string letters(const base::Switches& s)
 {
     std::string out;
     const std::pair<bool, char> all[] = {{s.tray, 't'},     {s.properties, 'p'}, {s.run, 'r'},

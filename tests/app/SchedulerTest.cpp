@@ -2,12 +2,12 @@
 // schedule, the tray icon's clicks, and the guard against overlapping runs.
 
 #include "app/AppMain.h"
-#include "app/DelaySec.h"
-#include "app/ProgramState.h"
 #include "app/Scheduler.h"
-#include "app/TaskIcon.h"
 #include "app/splash.h"
+#include "app/TaskIcon.h"
+#include "base/ProgramState.h"
 #include "detect/SpamDatabase.h"
+#include "platform/EventWait.h"
 #include "run/running.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
@@ -30,8 +30,8 @@ class SchedulerFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app::State() = {};
-        app::State().switches.tray = true;
+        base::State() = {};
+        base::State().switches.tray = true;
         detect::ClearHeldDatabaseSequence();
         std::filesystem::copy_file(std::string(SORRELIND_BINARY_DIR) + "/spambase.dat", dir_.file("spambase.dat"));
         app::CommandLine commandLine;
@@ -48,7 +48,7 @@ protected:
         runWindow_.reset();
         main_.reset();
         run::Hooks() = {};
-        app::State() = {};
+        base::State() = {};
     }
     void setDefault(const char* key, const std::string& value)
     {
@@ -80,11 +80,11 @@ TEST_F(SchedulerFrame, EveryRunFiresFromTheTimerInTrayMode)
 
     main_->show(); // loads the settings and starts the timer: first tick after 35 ms
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    app::WaitUntil(deadline, [&] {
-        return server.MessageFiles("alice").empty() && !app::State().runInProgress && !runWindow_->AttemptLoopActive();
+    platform::WaitUntil(deadline, [&] {
+        return server.MessageFiles("alice").empty() && !base::State().runInProgress && !runWindow_->AttemptLoopActive();
     });
     EXPECT_TRUE(server.MessageFiles("alice").empty()) << "the scheduled run trashed the spam";
-    EXPECT_FALSE(app::State().runInProgress) << "FinishActivity ended the run";
+    EXPECT_FALSE(base::State().runInProgress) << "FinishActivity ended the run";
     EXPECT_TRUE(main_->Timer1->isActive()) << "tray mode re-arms the timer";
     EXPECT_EQ(main_->Timer1->interval(), app::TfrmSplash::kTickMilliseconds);
     const std::string log = Slurp(dir_.file("DebugLog.txt"));
@@ -97,11 +97,11 @@ TEST_F(SchedulerFrame, EveryRunFiresFromTheTimerInTrayMode)
 
 TEST_F(SchedulerFrame, ClicksDuringARunChangeNothingButTheLog)
 {
-    app::State().runInProgress = true;
+    base::State().runInProgress = true;
     scheduler_->IconLeftClick();
     scheduler_->IconRightClick();
     EXPECT_FALSE(runWindow_->isVisible());
-    EXPECT_TRUE(app::State().scheduleArmed);
+    EXPECT_TRUE(base::State().scheduleArmed);
     EXPECT_TRUE(Boxes().shown.empty());
     const std::string log = Slurp(dir_.file("DebugLog.txt"));
     EXPECT_NE(log.find("Icon Left Click"), std::string::npos);
@@ -113,7 +113,7 @@ TEST_F(SchedulerFrame, OnDemandTicksStartNothingAndABadTimeIsReportedEachTick)
 {
     settings::LoadSettings();
     scheduler_->Tick(true);
-    EXPECT_FALSE(app::State().runInProgress);
+    EXPECT_FALSE(base::State().runInProgress);
 
     setDefault(settings::kWhenToClearOnDemand, "0");
     setDefault(settings::kWhenToClearDaily, "1");
@@ -124,5 +124,5 @@ TEST_F(SchedulerFrame, OnDemandTicksStartNothingAndABadTimeIsReportedEachTick)
     ASSERT_EQ(Boxes().shown.size(), 2u);
     EXPECT_EQ(Boxes().shown[0].text.rfind("Error in QTimer.", 0), 0u) << Boxes().shown[0].text;
     EXPECT_NE(Boxes().shown[0].text.find("UH 'half past seven' is not a valid time"), std::string::npos);
-    EXPECT_FALSE(app::State().runInProgress);
+    EXPECT_FALSE(base::State().runInProgress);
 }

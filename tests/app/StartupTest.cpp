@@ -1,11 +1,11 @@
+#include "sorrelind_version.h"
 #include "app/AppMain.h"
-#include "app/FileNames.h"
-#include "app/ProgramState.h"
 #include "app/splash.h"
 #include "app/verslab.h"
+#include "base/FileNames.h"
+#include "base/ProgramState.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
-#include "sorrelind_version.h"
 
 #include "TestSupport.h"
 
@@ -53,7 +53,7 @@ RunResult runProgram(const TempDir& home, const QStringList& args)
     r.out = p.readAllStandardOutput().toStdString();
     r.err = p.readAllStandardError().toStdString();
     r.log = Slurp(home.file("DebugLog.txt"));
-    r.runningFlagLeft = std::filesystem::exists(home.file(kRunningFlagName));
+    r.runningFlagLeft = std::filesystem::exists(home.file(base::kRunningFlagName));
     return r;
 }
 
@@ -108,7 +108,7 @@ TEST(Startup, RelativeFileNameMeansTheStartDirectory)
     p.start(QStringLiteral(SORRELIND_BINARY_DIR "/sorrelind"), {QStringLiteral("m.MLD")});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(Slurp(home.file(kMailerDatabaseName)), "[Mail Program]\r\nEXEName=mailprog\r\n");
+    EXPECT_EQ(Slurp(home.file(base::kMailerDatabaseName)), "[Mail Program]\r\nEXEName=mailprog\r\n");
 }
 
 TEST(Startup, HelpVersionAndUnknownOptionsNeedNoDisplayAndTouchNothing)
@@ -168,24 +168,24 @@ TEST(Startup, FinishActivityInTrayModeReloadsTheSettings)
 {
     ProgramDirScope dir;
     Spit(dir.file(settings::kSettingsFileName), "[Default]\r\nLogin=jo\r\n");
-    ProgramState saved = State();
-    State().switches.tray = true;
-    State().runInProgress = true;
-    State().scheduleArmed = false;
-    State().wizardLoaded = true;
+    base::ProgramState saved = base::State();
+    base::State().switches.tray = true;
+    base::State().runInProgress = true;
+    base::State().scheduleArmed = false;
+    base::State().wizardLoaded = true;
     settings::Settings().login = "edited but cancelled";
     FinishActivity();
     EXPECT_EQ(settings::Settings().login, "jo");
-    EXPECT_TRUE(State().scheduleArmed);
-    EXPECT_FALSE(State().runInProgress);
-    EXPECT_FALSE(State().wizardLoaded);
+    EXPECT_TRUE(base::State().scheduleArmed);
+    EXPECT_FALSE(base::State().runInProgress);
+    EXPECT_FALSE(base::State().wizardLoaded);
 
-    State().switches.tray = false;
-    Spit(dir.file(kRunningFlagName), "\x02");
+    base::State().switches.tray = false;
+    Spit(dir.file(base::kRunningFlagName), "\x02");
     FinishActivity();
-    EXPECT_FALSE(std::filesystem::exists(dir.file(kRunningFlagName)));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(base::kRunningFlagName)));
     EXPECT_TRUE(contains(Slurp(dir.file("DebugLog.txt")), ": Normal Exit\r\n"));
-    State() = saved;
+    base::State() = saved;
 }
 
 TEST(Startup, TerminateSignalEndsTheResidentProgramAndItsFlag)
@@ -203,10 +203,10 @@ TEST(Startup, TerminateSignalEndsTheResidentProgramAndItsFlag)
     // Resident once the main window was shown and its timer enabled.
     for (int i = 0; i < 100 && !contains(Slurp(home.file("DebugLog.txt")), ": 97\r\n"); ++i)
         p.waitForFinished(100);
-    ASSERT_TRUE(std::filesystem::exists(home.file(kRunningFlagName)));
+    ASSERT_TRUE(std::filesystem::exists(home.file(base::kRunningFlagName)));
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_FALSE(std::filesystem::exists(home.file(kRunningFlagName)));
+    EXPECT_FALSE(std::filesystem::exists(home.file(base::kRunningFlagName)));
 }

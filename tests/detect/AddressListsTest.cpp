@@ -1,5 +1,5 @@
-#include "app/FileNames.h"
-#include "app/readastr.h"
+#include "base/FileNames.h"
+#include "base/readastr.h"
 #include "detect/AddressLists.h"
 #include "detect/IsSpam.h"
 
@@ -18,8 +18,8 @@ using testsupport::Spit;
 TEST(AddressLists, BareDomainRejectsEveryAddressAtItUnlessAcceptedFirst)
 {
     ProgramDirScope dir;
-    Spit(dir.file(app::kAlwaysRejectFileName), "pushy.example\r\n");
-    Spit(dir.file(app::kAlwaysAcceptFileName), "boss@pushy.example\r\n");
+    Spit(dir.file(base::kAlwaysRejectFileName), "pushy.example\r\n");
+    Spit(dir.file(base::kAlwaysAcceptFileName), "boss@pushy.example\r\n");
     DropAddressLists();
     EXPECT_EQ(IsSpam("From: anyone@pushy.example\r\n"), 555);
     EXPECT_EQ(IsSpam("From: sales@mail.pushy.example\r\n"), 555);
@@ -33,7 +33,7 @@ TEST(AddressLists, EmptyAndMissingRejectFilesBehaveAlike)
     const std::string h = "From: a@b.org\r\nTo: c@d.org\r\n";
     DropAddressLists();
     const int missing = IsSpam(h);
-    Spit(dir.file(app::kAlwaysRejectFileName), "");
+    Spit(dir.file(base::kAlwaysRejectFileName), "");
     DropAddressLists();
     EXPECT_EQ(IsSpam(h), missing);
     EXPECT_EQ(missing, 0);
@@ -43,20 +43,20 @@ TEST(AddressLists, EmptyAndMissingRejectFilesBehaveAlike)
 TEST(AddressLists, UnreadableListFileFailsTheCall)
 {
     ProgramDirScope dir;
-    std::filesystem::create_directory(dir.file(app::kAlwaysAcceptFileName));
+    std::filesystem::create_directory(dir.file(base::kAlwaysAcceptFileName));
     DropAddressLists();
-    EXPECT_THROW(IsSpam("From: a@b.org\r\n"), app::FileError);
+    EXPECT_THROW(IsSpam("From: a@b.org\r\n"), base::FileError);
     DropAddressLists();
 }
 
 TEST(AddressLists, TwoAddressLineFromTheTrashReviewMatchesOnlyThatText)
 {
     ProgramDirScope dir;
-    Spit(dir.file(app::kAlwaysRejectFileName), "example.org\r\n");
+    Spit(dir.file(base::kAlwaysRejectFileName), "example.org\r\n");
     DropAddressLists();
     IsSpam("From: x@y.z\r\n"); // holds the accept list (missing: empty)
     AddAlwaysAccept("a@example.org b@example.org");
-    EXPECT_EQ(Slurp(dir.file(app::kAlwaysAcceptFileName)), "a@example.org b@example.org\r\n");
+    EXPECT_EQ(Slurp(dir.file(base::kAlwaysAcceptFileName)), "a@example.org b@example.org\r\n");
     // The held accept list was dropped, so the appended line counts at once.
     EXPECT_EQ(IsSpam("To: a@example.org b@example.org\r\n"), 0);
     EXPECT_EQ(IsSpam("To: a@example.org\r\n"), 555);
@@ -66,7 +66,7 @@ TEST(AddressLists, TwoAddressLineFromTheTrashReviewMatchesOnlyThatText)
 TEST(AddressLists, AddAlwaysAcceptReportsAWriteFailureAndStillDrops)
 {
     ProgramDirScope dir;
-    const std::string wanted = dir.file(app::kAlwaysAcceptFileName);
+    const std::string wanted = dir.file(base::kAlwaysAcceptFileName);
     const std::string h = "From: keep@x.org\r\nMessage-ID: bad\r\n";
     Spit(wanted, "keep@x.org\r\n");
     DropAddressLists();
@@ -87,104 +87,14 @@ TEST(AddressLists, OwnAddressesAreReadOnceForTheWholeRun)
     DropOwnAddresses();
     LoadOwnAddresses();
     EXPECT_FALSE(IsOwnAddress("me@home.org"));
-    Spit(dir.file(app::kOwnAddressesFileName), "me@home.org\r\nMe@Work.org\r\n");
+    Spit(dir.file(base::kOwnAddressesFileName), "me@home.org\r\nMe@Work.org\r\n");
     LoadOwnAddresses();
     EXPECT_TRUE(IsOwnAddress("me@home.org"));
     EXPECT_TRUE(IsOwnAddress("home.org"));     // a substring of the held text
     EXPECT_FALSE(IsOwnAddress("me@work.org")); // case is compared
     // Edited later (by the wizard): counts only from the next program start.
-    Spit(dir.file(app::kOwnAddressesFileName), "other@new.org\r\n");
+    Spit(dir.file(base::kOwnAddressesFileName), "other@new.org\r\n");
     LoadOwnAddresses();
     EXPECT_FALSE(IsOwnAddress("other@new.org"));
     DropOwnAddresses();
-}
-
-TEST(WizardLists, AddButtonNeedsAtAndDot)
-{
-    EXPECT_TRUE(CanAddEntry("a@b.c"));
-    EXPECT_FALSE(CanAddEntry("a@bc"));
-    EXPECT_FALSE(CanAddEntry(""));
-    EXPECT_FALSE(CanAddEntry("a.b"));
-}
-
-TEST(WizardLists, RejectBoxSortsIgnoringCaseOthersKeepOrderDuplicatesStay)
-{
-    AddressBox reject;
-    reject.sorted = true;
-    for (const char* e : {"b@x.org", "A@x.org", "c@x.org", "a@x.org", "b@x.org"})
-        AddEntry(reject, e);
-    EXPECT_EQ(reject.items, (std::vector<std::string>{"A@x.org", "a@x.org", "b@x.org", "b@x.org", "c@x.org"}));
-
-    AddressBox accept;
-    for (const char* e : {"z@x.org", "a@x.org", "z@x.org"})
-        AddEntry(accept, e);
-    EXPECT_EQ(accept.items, (std::vector<std::string>{"z@x.org", "a@x.org", "z@x.org"}));
-
-    ProgramDirScope dir;
-    SaveAddressBox(accept, dir.file("wanted.dat"));
-    EXPECT_EQ(Slurp(dir.file("wanted.dat")), "z@x.org\r\na@x.org\r\nz@x.org\r\n");
-}
-
-TEST(WizardLists, RemoveHandsTheSelectedItemBackForCorrection)
-{
-    AddressBox box;
-    AddEntry(box, "a@x.org");
-    AddEntry(box, "typo@x,org");
-    EXPECT_FALSE(CanRemoveEntry(box));
-    SelectEntry("typo@x,org", box);
-    ASSERT_TRUE(CanRemoveEntry(box));
-    EXPECT_EQ(RemoveSelectedEntry(box), "typo@x,org");
-    EXPECT_EQ(box.items, std::vector<std::string>{"a@x.org"});
-    EXPECT_FALSE(CanRemoveEntry(box));
-    EXPECT_EQ(RemoveSelectedEntry(box), "");
-}
-
-TEST(WizardLists, EntryLookupIsExactAndSelectsTheLastEqualItem)
-{
-    AddressBox box;
-    for (const char* e : {"a@x.org", "b@x.org", "a@x.org"})
-        AddEntry(box, e);
-    EXPECT_TRUE(ListHasEntry("a@x.org", box));
-    EXPECT_FALSE(ListHasEntry("A@x.org", box));
-    EXPECT_FALSE(ListHasEntry("x.org", box));
-    SelectEntry("a@x.org", box);
-    EXPECT_EQ(box.selected, 2);
-    SelectEntry("missing", box);
-    EXPECT_EQ(box.selected, 2);
-}
-
-TEST(WizardLists, ConflictsAreReportedPerEntryAndSelectedInBothBoxes)
-{
-    AddressBox reject, accept;
-    reject.sorted = true;
-    for (const char* e : {"both@x.org", "only@x.org", "Case@x.org", "two@x.org"})
-        AddEntry(reject, e);
-    for (const char* e : {"two@x.org", "case@x.org", "both@x.org", "else@x.org"})
-        AddEntry(accept, e);
-    EXPECT_TRUE(CheckBothLists(reject, accept));
-    ASSERT_EQ(Boxes().shown.size(), 2u);
-    EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Error);
-    EXPECT_EQ(Boxes().shown[0].text, "The address both@x.org is in both lists");
-    EXPECT_EQ(Boxes().shown[1].text, "The address two@x.org is in both lists");
-    EXPECT_EQ(reject.items[reject.selected], "two@x.org"); // the last conflict stays selected
-    EXPECT_EQ(accept.items[accept.selected], "two@x.org");
-
-    Boxes().shown.clear();
-    AddressBox noConflict;
-    AddEntry(noConflict, "CASE@x.org");
-    EXPECT_FALSE(CheckBothLists(noConflict, accept)); // different capitals are no conflict
-    EXPECT_TRUE(Boxes().shown.empty());
-}
-
-TEST(WizardLists, LoadReplacesItemsWithTheFileLinesOnlyWhenTheFileExists)
-{
-    ProgramDirScope dir;
-    AddressBox box;
-    box.sorted = true;
-    AddEntry(box, "old@x.org");
-    LoadAddressBox(box, dir.file("missing.dat"));
-    EXPECT_EQ(box.items, std::vector<std::string>{"old@x.org"});
-    Spit(dir.file("Unwanted.dat"), "b@x.org\r\nA@x.org\nc@x.org");
-    LoadAddressBox(box, dir.file("Unwanted.dat"));
-    EXPECT_EQ(box.items, (std::vector<std::string>{"A@x.org", "b@x.org", "c@x.org"}));
 }

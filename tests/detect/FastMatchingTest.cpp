@@ -3,11 +3,11 @@
 
 #include "ReferenceClassifier.h"
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
+#include "base/ParseField.h"
 #include "detect/AddressLists.h"
 #include "detect/EntryMatcher.h"
 #include "detect/IsSpam.h"
-#include "detect/ParseField.h"
 #include "detect/SpamDatabaseLists.h"
 
 #include "TestSupport.h"
@@ -52,7 +52,7 @@ public:
     {
         std::string list = chance(90) ? "\r\n" : "";
         for (int n = below(most + 1); n > 0; --n) {
-            list += chance(80) ? LowerCase(words(3)) : words(3);
+            list += chance(80) ? base::LowerCase(words(3)) : words(3);
             list += chance(95) ? "\r\n" : "\r";
         }
         return list;
@@ -84,7 +84,7 @@ TEST(FastMatching, EntryMatcherAgreesWithListMatches)
         const EntryMatcher matcher = EntryMatcher::FromEntryList(list);
         for (int t = 0; t < 30; ++t) {
             const std::string text = random.words(10);
-            ASSERT_EQ(matcher.Matches(text), ListMatches(text, list)) << "list: " << list << "\ntext: " << text;
+            ASSERT_EQ(matcher.Matches(text), base::ListMatches(text, list)) << "list: " << list << "\ntext: " << text;
         }
     }
 }
@@ -110,7 +110,7 @@ TEST(FastMatching, LargeListsTakeTheTrieWalkAndAgree)
             text += static_cast<char>(' ' + engine() % 90);
         if (t % 3 == 0) // plant a piece of an entry, sometimes a whole one
             text += entries[engine() % entries.size()].substr(engine() % 3);
-        const bool expected = ListMatches(text, list);
+        const bool expected = base::ListMatches(text, list);
         ASSERT_EQ(fromList.Matches(text), expected) << text;
         ASSERT_EQ(fromEntries.Matches(text), expected) << text;
     }
@@ -123,7 +123,7 @@ TEST(FastMatching, DomainIndexAgreesWithTheListTextSearch)
         const std::string list = random.entryList(10);
         const DomainListIndex index(list);
         for (int t = 0; t < 30; ++t) {
-            std::string d = LowerCase(random.words(3));
+            std::string d = base::LowerCase(random.words(3));
             if (random.chance(30)) { // a prefix of the list itself, so that hits are frequent
                 const std::size_t from = list.find("\r\n", random.below(static_cast<int>(list.size()) + 1));
                 d = from == std::string::npos ? "" : list.substr(from + 2, random.below(12));
@@ -139,13 +139,13 @@ TEST(FastMatching, ClassifierAgreesWithThePlainReadingOfTheRules)
 {
     testsupport::ProgramDirScope dir;
     Random random(3);
-    const std::string rejectPath = dir.file(app::kAlwaysRejectFileName);
-    const std::string acceptPath = dir.file(app::kAlwaysAcceptFileName);
+    const std::string rejectPath = dir.file(base::kAlwaysRejectFileName);
+    const std::string acceptPath = dir.file(base::kAlwaysAcceptFileName);
     int spam = 0, total = 0;
     for (int round = 0; round < 300; ++round) {
         SpamDatabaseLists db;
         for (int n = random.below(6); n > 0; --n) {
-            std::string entry = LowerCase(random.words(2));
+            std::string entry = base::LowerCase(random.words(2));
             if (!entry.empty())
                 db.senders.push_back(entry);
         }

@@ -1,4 +1,4 @@
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 #include "detect/AddressLists.h"
 #include "detect/IsSpam.h"
 #include "detect/SpamDatabaseLists.h"
@@ -47,8 +47,8 @@ protected:
     void SetUp() override
     {
         InstallDatabaseLists(smallDatabase());
-        Spit(dir.file(app::kAlwaysRejectFileName), "annoying.com\r\nPester@Caps.com\r\n");
-        Spit(dir.file(app::kAlwaysAcceptFileName), "friend@good.org\r\n");
+        Spit(dir.file(base::kAlwaysRejectFileName), "annoying.com\r\nPester@Caps.com\r\n");
+        Spit(dir.file(base::kAlwaysAcceptFileName), "friend@good.org\r\n");
         DropAddressLists();
     }
     void TearDown() override
@@ -145,7 +145,7 @@ TEST_F(Classifier, EachRuleFiresWithItsCode)
 
 TEST_F(Classifier, UpdateMessageFromAnAcceptedSenderIsKept)
 {
-    Spit(dir.file(app::kAlwaysAcceptFileName), "sorrelind.org\r\n");
+    Spit(dir.file(base::kAlwaysAcceptFileName), "sorrelind.org\r\n");
     DropAddressLists();
     EXPECT_EQ(IsSpam(header({"From: news@sorrelind.org", "Subject: Database update 12"})), 0);
 }
@@ -209,14 +209,14 @@ TEST_F(Classifier, LogsEachInspection)
 TEST_F(Classifier, AddressListsAreReadOnFirstUseAndKeptUntilDropped)
 {
     const std::string fromNewcomer = header({"From: pest@newcomer.com"});
-    std::filesystem::remove(dir.file(app::kAlwaysRejectFileName));
+    std::filesystem::remove(dir.file(base::kAlwaysRejectFileName));
     DropAddressLists();
     EXPECT_EQ(IsSpam(fromNewcomer), 0);
     // A missing file is tried again at the next call.
-    Spit(dir.file(app::kAlwaysRejectFileName), "newcomer.com\r\n");
+    Spit(dir.file(base::kAlwaysRejectFileName), "newcomer.com\r\n");
     EXPECT_EQ(IsSpam(fromNewcomer), spamcode::kAlwaysReject);
     // Once held, the file is not read again until the list is dropped.
-    Spit(dir.file(app::kAlwaysRejectFileName), "");
+    Spit(dir.file(base::kAlwaysRejectFileName), "");
     EXPECT_EQ(IsSpam(fromNewcomer), spamcode::kAlwaysReject);
     DropAddressLists();
     EXPECT_EQ(IsSpam(fromNewcomer), 0);
@@ -227,8 +227,8 @@ TEST_F(Classifier, BadInputGetsAVerdict)
 {
     reference::Lists lists;
     lists.database = &DatabaseLists();
-    lists.alwaysReject = "\r\n" + Slurp(dir.file(app::kAlwaysRejectFileName));
-    lists.alwaysAccept = "\r\n" + Slurp(dir.file(app::kAlwaysAcceptFileName));
+    lists.alwaysReject = "\r\n" + Slurp(dir.file(base::kAlwaysRejectFileName));
+    lists.alwaysAccept = "\r\n" + Slurp(dir.file(base::kAlwaysAcceptFileName));
     const std::string megabyte(1 << 20, 'a');
     std::string bytes;
     for (int i = 0; i < 70000; ++i)
@@ -268,7 +268,7 @@ TEST_F(Classifier, HugeListsLoadAndMatch)
     std::string reject;
     for (int i = 0; i < 300000; ++i)
         reject += "sender" + std::to_string(i) + "@bulk" + std::to_string(i % 977) + ".example\r\n";
-    Spit(dir.file(app::kAlwaysRejectFileName), reject);
+    Spit(dir.file(base::kAlwaysRejectFileName), reject);
     SpamDatabaseLists db = smallDatabase();
     for (int i = 0; i < kSenderTableCapacity; ++i)
         db.senders.push_back(std::string(200, 'q') + std::to_string(i));

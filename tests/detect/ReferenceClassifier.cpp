@@ -1,8 +1,8 @@
 #include "ReferenceClassifier.h"
 
+#include "base/bogusip.h"
+#include "base/ParseField.h"
 #include "detect/IsSpam.h"
-#include "detect/ParseField.h"
-#include "detect/bogusip.h"
 
 namespace reference {
 
@@ -19,13 +19,6 @@ bool domainListed(const std::string& list, const std::string& d)
 
 } // namespace
 
-std::string ReplaceAll(std::string text, const std::string& searched, const std::string& by)
-{
-    for (std::size_t at = text.find(searched); at != std::string::npos; at = text.find(searched))
-        text.replace(at, searched.size(), by);
-    return text;
-}
-
 int IsSpam(std::string_view headerText, const Lists& lists)
 {
     const SpamDatabaseLists& db = *lists.database;
@@ -33,29 +26,29 @@ int IsSpam(std::string_view headerText, const Lists& lists)
     const std::string accept = lists.alwaysAccept.value_or("");
 
     const std::string u = ReplaceAll(ReplaceAll(std::string(headerText), "\r\n ", " "), "\r\n\t", " ");
-    const std::string subject = GetHeaderFieldLower("Subject: ", u);
+    const std::string subject = base::GetHeaderFieldLower("Subject: ", u);
     // s: the CR LF in front of the first Subject line, searched in CR LF + lower-cased U.
-    const std::size_t found = ("\r\n" + LowerCase(u)).find("\r\nsubject: ");
+    const std::size_t found = ("\r\n" + base::LowerCase(u)).find("\r\nsubject: ");
     const std::size_t s = (found == std::string::npos || found == 0) ? 0 : found - 1;
     const std::string h = s > 0 ? u.substr(0, s - 1) + (s - 1 + 11 + subject.size() < u.size()
                                                            ? u.substr(s - 1 + 11 + subject.size())
                                                            : std::string())
                                 : u;
-    const std::string to = GetHeaderFieldLower("To: ", h);
-    const std::string from = GetHeaderFieldLower("From: ", h);
-    const std::string replyTo = GetHeaderFieldLower("Reply-To: ", h);
-    const std::string mailer = GetHeaderFieldLower("X-Mailer: ", h);
-    const std::string distribution = GetHeaderFieldLower("X-Distribution: ", h);
-    const std::string msgId = GetHeaderFieldLower("Message-ID: ", h);
-    const std::string toAddrs = ExtractAddresses(to), fromAddrs = ExtractAddresses(from),
-                      replyAddrs = ExtractAddresses(replyTo);
-    const std::size_t toPos = HeaderFieldPos("To: ", u);
-    const std::size_t authPos = HeaderFieldPos("Comments: authenticated", u);
-    const std::size_t lastReceived = LastHeaderFieldPos("Received: ", u);
-    const std::string date = GetHeaderFieldLower("Date: ", u);
-    const std::string relays = CollectHeaderLines("Received: ", h);
+    const std::string to = base::GetHeaderFieldLower("To: ", h);
+    const std::string from = base::GetHeaderFieldLower("From: ", h);
+    const std::string replyTo = base::GetHeaderFieldLower("Reply-To: ", h);
+    const std::string mailer = base::GetHeaderFieldLower("X-Mailer: ", h);
+    const std::string distribution = base::GetHeaderFieldLower("X-Distribution: ", h);
+    const std::string msgId = base::GetHeaderFieldLower("Message-ID: ", h);
+    const std::string toAddrs = base::ExtractAddresses(to), fromAddrs = base::ExtractAddresses(from),
+                      replyAddrs = base::ExtractAddresses(replyTo);
+    const std::size_t toPos = base::HeaderFieldPos("To: ", u);
+    const std::size_t authPos = base::HeaderFieldPos("Comments: authenticated", u);
+    const std::size_t lastReceived = base::LastHeaderFieldPos("Received: ", u);
+    const std::string date = base::GetHeaderFieldLower("Date: ", u);
+    const std::string relays = base::CollectHeaderLines("Received: ", h);
 
-    if (ListMatches(replyTo, accept) || ListMatches(from, accept) || ListMatches(to, accept))
+    if (base::ListMatches(replyTo, accept) || base::ListMatches(from, accept) || base::ListMatches(to, accept))
         return 0;
     if (toPos > 0) {
         if (s > 0 && s < authPos)
@@ -63,23 +56,23 @@ int IsSpam(std::string_view headerText, const Lists& lists)
         if (lastReceived > 0 && toPos < lastReceived)
             return 141102;
     }
-    if ((!from.empty() && IsNumericAddress(from)) || (!to.empty() && IsNumericAddress(to)) ||
-        (!replyTo.empty() && IsNumericAddress(replyTo)))
+    if ((!from.empty() && base::IsNumericAddress(from)) || (!to.empty() && base::IsNumericAddress(to)) ||
+        (!replyTo.empty() && base::IsNumericAddress(replyTo)))
         return 12345;
     if (has(to, kBulkRecipientAddress))
         return 15106;
-    if (LowerCase(distribution) == "bulk")
+    if (base::LowerCase(distribution) == "bulk")
         return 8214;
-    if (LowerCase(distribution) == "mass")
+    if (base::LowerCase(distribution) == "mass")
         return 3055;
-    if (!relays.empty() && ListMatches(relays, db.relays))
+    if (!relays.empty() && base::ListMatches(relays, db.relays))
         return 1999;
-    if (HasBadDottedNumber(relays + to + from + replyTo))
+    if (base::HasBadDottedNumber(relays + to + from + replyTo))
         return 256;
     if (!from.empty()) {
         int code = 13031;
         if (has(from, "@")) {
-            const std::string d = AddressDomain(fromAddrs);
+            const std::string d = base::AddressDomain(fromAddrs);
             if (domainListed(db.domains, d))
                 return 13031;
             for (const ProviderMessageIds& row : kProviderMessageIds) {
@@ -97,30 +90,30 @@ int IsSpam(std::string_view headerText, const Lists& lists)
         for (const std::string& entry : db.senders)
             if (has(fromAddrs, entry) || has(toAddrs, entry) || has(replyAddrs, entry))
                 return code;
-        if (lists.alwaysReject && ListMatches(from, reject))
+        if (lists.alwaysReject && base::ListMatches(from, reject))
             return 555;
     }
     if (!msgId.empty() && !has(msgId, "@"))
         return 52;
     if (!replyTo.empty()) {
-        if (domainListed(db.domains, AddressDomain(replyAddrs)))
+        if (domainListed(db.domains, base::AddressDomain(replyAddrs)))
             return 13031;
-        if (ListMatches(replyTo, reject))
+        if (base::ListMatches(replyTo, reject))
             return 555;
     }
     if (!to.empty()) {
-        if (domainListed(db.domains, AddressDomain(toAddrs)))
+        if (domainListed(db.domains, base::AddressDomain(toAddrs)))
             return 13031;
-        if (ListMatches(to, reject))
+        if (base::ListMatches(to, reject))
             return 555;
     }
-    if (ListMatches(mailer, "\r\n" + db.mailers))
+    if (base::ListMatches(mailer, "\r\n" + db.mailers))
         return 5050;
     if (has(date, "today"))
         return 2;
-    if (!subject.empty() && ListMatches(subject, db.subjects))
+    if (!subject.empty() && base::ListMatches(subject, db.subjects))
         return 5999;
-    if (ListMatches(h, db.headerPhrases))
+    if (base::ListMatches(h, db.headerPhrases))
         return 5117;
     if (has(subject, "artificialspam"))
         return 1;

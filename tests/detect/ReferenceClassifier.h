@@ -3,6 +3,7 @@
 // entry, the domain test searches the list text, the sender table is walked entry by entry. The
 // fast classifier must give the same verdict for every header and every set of lists.
 
+#include "PlainReplace.h"
 #include "detect/SpamDatabaseLists.h"
 
 #include <optional>
@@ -18,9 +19,5 @@ struct Lists {
 };
 
 int IsSpam(std::string_view headerText, const Lists& lists);
-
-// Replaces the first occurrence and searches again from the start, until none is left. Never
-// ends for pairs that re-form occurrences without end: callers keep to pairs that end.
-std::string ReplaceAll(std::string text, const std::string& searched, const std::string& by);
 
 } // namespace reference

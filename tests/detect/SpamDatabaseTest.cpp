@@ -1,10 +1,10 @@
 #include "detect/SpamDatabase.h"
 
 #include "TestSupport.h"
-#include "app/FileNames.h"
-#include "app/deblog.h"
+#include "base/crypt.h"
+#include "base/deblog.h"
+#include "base/FileNames.h"
 #include "detect/SpamDatabaseLists.h"
-#include "settings/crypt.h"
 #include "settings/keys.h"
 #include "tools/DatabaseBuilder.h"
 
@@ -41,7 +41,7 @@ tools::DatabaseSources sampleSources(const std::string& tag, const std::string& 
 
 std::string scrambled(const std::string& text)
 {
-    return settings::ScrambleText(text, kDatabaseSaltPosition);
+    return base::ScrambleText(text, kDatabaseSaltPosition);
 }
 
 std::string recordedSequence()
@@ -279,7 +279,7 @@ TEST_F(SpamDatabase, UpdateIsInstalledOnlyWhenItLoads)
     const std::string update = writeDatabase("good.sru", sampleSources("new", "6"));
     EXPECT_EQ(ApplyUpdateFile(update), kDatabaseLoaded);
     EXPECT_EQ(Slurp(installed), Slurp(update)) << "copied unchanged, still scrambled";
-    EXPECT_NE(Slurp(app::DebugLogPath()).find("Vedazeve update to 1/2/2026 Sequence: 6"),
+    EXPECT_NE(Slurp(base::DebugLogPath()).find("Vedazeve update to 1/2/2026 Sequence: 6"),
               std::string::npos);
     EXPECT_EQ(recordedSequence(), "6");
 

@@ -1,8 +1,8 @@
 #include "detect/testmode.h"
 
 #include "TestSupport.h"
-#include "app/FileNames.h"
-#include "app/readastr.h"
+#include "base/FileNames.h"
+#include "base/readastr.h"
 #include "detect/SpamDatabase.h"
 #include "detect/SpamDatabaseLists.h"
 #include "platform/Services.h"
@@ -117,17 +117,17 @@ TEST_F(TestMode, AnyContentGivesReportsAndASummary)
 TEST_F(TestMode, MissingTestDatIsReportedAndTheProgramStillEnds)
 {
     Spit(dir.file(kGoodReportName), "old report");
-    EXPECT_THROW(ClassifyTestFile(), app::FileError);
+    EXPECT_THROW(ClassifyTestFile(), base::FileError);
     EXPECT_FALSE(std::filesystem::exists(dir.file(kGoodReportName)));
     EXPECT_FALSE(std::filesystem::exists(dir.file(kSpamReportName)));
 
     Boxes().shown.clear();
-    Spit(dir.file(app::kRunningFlagName), "\x02");
+    Spit(dir.file(base::kRunningFlagName), "\x02");
     RunTestAll();
     ASSERT_EQ(Boxes().shown.size(), 1u) << "the error report, and no summary";
     EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Warning);
     EXPECT_NE(Boxes().shown[0].text.find("with UH Cannot open file"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir.file(app::kRunningFlagName)));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(base::kRunningFlagName)));
 }
 
 TEST_F(TestMode, SingleFileCheckBeepsOnlyForSpam)

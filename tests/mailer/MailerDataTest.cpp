@@ -1,6 +1,6 @@
 #include "mailer/selmailr.h"
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 
 #include "TestSupport.h"
 
@@ -16,7 +16,7 @@ using testsupport::Spit;
 TEST(MailerData, ImportWritesEntriesIntoTheirSectionsOnce)
 {
     ProgramDirScope dir;
-    Spit(dir.file(app::kMailerDatabaseName), "[Mail Program]\r\nEXEName=old.exe\r\nDelay=5\r\n");
+    Spit(dir.file(base::kMailerDatabaseName), "[Mail Program]\r\nEXEName=old.exe\r\nDelay=5\r\n");
     const std::string data = dir.file("new.mld");
     Spit(data,
          "EXEName=before any section\r\n"
@@ -32,7 +32,7 @@ TEST(MailerData, ImportWritesEntriesIntoTheirSectionsOnce)
     std::vector<std::string> names = ImportMailerData(data);
     names = ImportMailerData(data);
     EXPECT_EQ(names, (std::vector<std::string>{"Mail Program", "Reader"}));
-    EXPECT_EQ(Slurp(dir.file(app::kMailerDatabaseName)),
+    EXPECT_EQ(Slurp(dir.file(base::kMailerDatabaseName)),
               "[Mail Program]\r\nEXEName=mailprog\r\nDelay=5\r\nCollectMenu1=&File\r\n"
               "[Reader]\r\nclass.exact=ReaderMain\r\ntext.contains=a=b\r\n");
     ASSERT_EQ(Boxes().shown.size(), 2u);
@@ -44,15 +44,15 @@ TEST(MailerData, ImportWritesEntriesIntoTheirSectionsOnce)
 TEST(MailerData, InstallerFlagSilencesTheImportAndEmptyFilesAddNothing)
 {
     ProgramDirScope dir;
-    Spit(dir.file(app::kInstallerMailerFlagName), "");
+    Spit(dir.file(base::kInstallerMailerFlagName), "");
     Spit(dir.file("a.mai"), "[Quiet]\r\nk=v\r\n");
     ImportMailerData(dir.file("a.mai"));
     EXPECT_TRUE(Boxes().shown.empty());
-    std::filesystem::remove(dir.file(app::kInstallerMailerFlagName));
+    std::filesystem::remove(dir.file(base::kInstallerMailerFlagName));
 
     Spit(dir.file("none.mai"), "k=v\r\nno sections here\r\n");
     EXPECT_TRUE(ImportMailerData(dir.file("none.mai")).empty());
     ASSERT_EQ(Boxes().shown.size(), 1u);
     EXPECT_TRUE(Boxes().shown[0].text.ends_with("Sorrelnd::\r\n\n"));
-    EXPECT_EQ(Slurp(dir.file(app::kMailerDatabaseName)), "[Quiet]\r\nk=v\r\n");
+    EXPECT_EQ(Slurp(dir.file(base::kMailerDatabaseName)), "[Quiet]\r\nk=v\r\n");
 }

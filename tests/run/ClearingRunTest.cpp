@@ -7,12 +7,13 @@
 #include "DatabaseBuilder.h"
 #include "DovecotServer.h"
 #include "TestSupport.h"
-#include "app/DelaySec.h"
-#include "app/ProgramState.h"
+#include "base/ProgramState.h"
 #include "detect/IsSpam.h"
 #include "detect/SpamDatabase.h"
 #include "mime/msmime.h"
 #include "platform/Dialogs.h"
+#include "platform/EventWait.h"
+#include "platform/TextLines.h"
 #include "run/trashstore.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
@@ -44,7 +45,7 @@ std::string fixture(const std::string& name) { return Slurp(std::string(SORRELIN
 std::string headerTextOf(const std::string& message)
 {
     std::string text;
-    for (const std::string& line : mime::SplitLines(message)) {
+    for (const std::string& line : platform::SplitLines(message)) {
         if (line.empty())
             break;
         text += line + "\r\n";
@@ -96,7 +97,7 @@ protected:
             GTEST_SKIP() << reason;
         std::filesystem::copy_file(std::string(SORRELIND_BINARY_DIR) + "/spambase.dat", dir_.file("spambase.dat"));
         detect::ClearHeldDatabaseSequence();
-        app::State().switches.run = true;
+        base::State().switches.run = true;
         auto& hooks = run::Hooks();
         hooks = {};
         hooks.finishActivity = [this] { ++finished_; };
@@ -106,7 +107,7 @@ protected:
     }
     void TearDown() override
     {
-        app::State().switches = {};
+        base::State().switches = {};
         run::Hooks() = {};
     }
 
@@ -127,7 +128,7 @@ protected:
         window.RetryWaitSeconds = 0.01;
         window.show();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        app::WaitUntil(deadline, [&] { return started(window) && !window.AttemptLoopActive(); });
+        platform::WaitUntil(deadline, [&] { return started(window) && !window.AttemptLoopActive(); });
         ASSERT_FALSE(window.AttemptLoopActive()) << "the run did not end";
     }
     static bool started(const run::TfrmRun& window) { return window.Attempts() != 0 || !window.Timer1->isActive(); }
@@ -236,7 +237,7 @@ TEST_F(ClearingRun, UpdateMessageIsAppliedAndStaysOnTheServer)
     // The notice of the arrived update is up.
     bool notice = false;
     for (QWidget* w : QApplication::topLevelWidgets())
-        notice = notice || (w->isVisible() && w->inherits("app::TfrmNotify"));
+        notice = notice || (w->isVisible() && w->inherits("platform::TfrmNotify"));
     EXPECT_TRUE(notice);
     for (const auto& f : std::filesystem::directory_iterator(dir_.path()))
         EXPECT_EQ(f.path().filename().string().find('$'), std::string::npos) << "temporary file left: " << f.path();

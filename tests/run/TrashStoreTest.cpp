@@ -1,6 +1,6 @@
 #include "run/trashstore.h"
 
-#include "app/deblog.h"
+#include "base/deblog.h"
 
 #include "TestSupport.h"
 
@@ -40,8 +40,8 @@ TEST(TrashAppend, SpamIsAppendedWithSeparatorAndLoggedOthersAreNot)
     const size_t lineEnd = trash.find("\r\n");
     const std::string line = trash.substr(0, lineEnd);
     EXPECT_NE(line.find(" Spam code: User's \"Always reject\" list Status: ?"), std::string::npos) << line;
-    EXPECT_EQ(line.substr(prefix.size(), app::LocalDateTimeText().size() - 3),
-              app::LocalDateTimeText().substr(0, app::LocalDateTimeText().size() - 3));
+    EXPECT_EQ(line.substr(prefix.size(), base::LocalDateTimeText().size() - 3),
+              base::LocalDateTimeText().substr(0, base::LocalDateTimeText().size() - 3));
     EXPECT_EQ(trash.substr(lineEnd), "\r\nFrom: a@b.c\r\nSubject: hi\r\n\r\nbody\r\n\r\n");
     EXPECT_NE(Slurp(dir.file("DebugLog.txt")).find("Spam detect code: 555\r\nFrom: a@b.c"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("tmp$2$_$.tmp")));

@@ -1,6 +1,6 @@
 #include "settings/inistuff.h"
 
-#include "app/deblog.h"
+#include "base/deblog.h"
 #include "platform/ProfileFile.h"
 #include "settings/keys.h"
 
@@ -63,7 +63,7 @@ TEST_F(SettingsStore, MissingFileLoadsTheDefaults)
 {
     LoadSettings();
     expectDefaults(Settings());
-    EXPECT_EQ(app::Checkpoint, 1999);
+    EXPECT_EQ(base::Checkpoint, 1999);
 }
 
 TEST_F(SettingsStore, ReadablePasswordIsConvertedAndDeleted)

@@ -1,0 +1,24 @@
+#pragma once
+// Names of the files the program keeps in its program directory. One home for each name.
+
+namespace base {
+
+inline constexpr const char* kRunningFlagName = "Running.flg";
+inline constexpr const char* kTrayIconFlagName = "TrayIcon.FLG";
+inline constexpr const char* kTrashFileName = "trash.dat";
+// Where a message retrieved for the trash is staged before it is appended.
+inline constexpr const char* kTrashStagingFileName = "tmp$2$_$.tmp";
+// The attachment of a database update message, saved under this name before it is applied.
+inline constexpr const char* kUpdateAttachmentFileName = "update$_$.tmp";
+// The user's address lists.
+inline constexpr const char* kAlwaysRejectFileName = "Unwanted.dat";
+inline constexpr const char* kAlwaysAcceptFileName = "wanted.dat";
+inline constexpr const char* kOwnAddressesFileName = "MyAddresses.dat";
+
+// The mailer database: the known e-mail programs and how to drive them.
+inline constexpr const char* kMailerDatabaseName = "MAILER.DAT";
+// While this file exists, importing a mailer data file ends without a message (installers
+// import silently).
+inline constexpr const char* kInstallerMailerFlagName = "Installer Mailer Data Copying.Flg";
+
+} // namespace base

@@ -1,0 +1,11 @@
+#include "base/ProgramState.h"
+
+namespace base {
+
+ProgramState& State()
+{
+    static ProgramState state;
+    return state;
+}
+
+} // namespace base

@@ -1,0 +1,95 @@
+#include "base/readastr.h"
+
+#include "base/error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace base {
+
+namespace {
+std::string systemMessage(int err) { return std::strerror(err); }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+} // namespace
+
+std::string ReadFileString(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return {};
+    std::FILE* raw = std::fopen(path.c_str(), "rb");
+    if (!raw) {
+        if (errno == ENOENT)
+            return {};
+        throw FileError("Cannot open file \"" + path + "\". " + systemMessage(errno));
+    }
+    std::unique_ptr<std::FILE, FileCloser> f(raw);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+        content.append(buffer, n);
+        if (n < sizeof buffer) {
+            if (std::ferror(f.get()))
+                throw FileError("Read error on \"" + path + "\". " + systemMessage(errno));
+            break;
+        }
+    }
+    return content;
+}
+
+void WriteFileString(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        ReportError("WriteFileString-1: " + path, systemMessage(errno));
+        return;
+    }
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+        int err = errno;
+        std::fclose(f);
+        ReportError("WriteFileString-2: " + path, systemMessage(err));
+        return;
+    }
+    if (std::fclose(f) != 0)
+        ReportError("WriteFileString-3: " + path, systemMessage(errno));
+}
+
+void AddToFile(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) {
+        ReportError("AddToFile: " + path, systemMessage(errno));
+        return;
+    }
+    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        ReportError("AddToFile: " + path, systemMessage(err));
+}
+
+void KeepFileTail(const std::string& path, long limit)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size <= limit)
+        return;
+    const std::string content = ReadFileString(path);
+    if (static_cast<long>(content.size()) > limit)
+        WriteFileString(path, content.substr(content.size() - static_cast<size_t>(limit)));
+}
+
+} // namespace base

@@ -1,0 +1,30 @@
+#pragma once
+// Whole-file routines. Files are opened, used and closed within one call; bytes pass unchanged.
+
+#include <stdexcept>
+#include <string>
+
+namespace base {
+
+// A file that exists but cannot be read.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole content, every byte unchanged; "" when the file does not exist.
+// Throws FileError when the file exists but cannot be read.
+std::string ReadFileString(const std::string& path);
+
+// Creates or replaces the file with exactly `text`. A failure is reported (place
+// "WriteFileString-" + step + ": " + path, step 1 create, 2 write, 3 close) and swallowed.
+void WriteFileString(const std::string& path, const std::string& text);
+
+// Appends exactly `text`, creating the file when missing. A failure is reported (place
+// "AddToFile: " + path) and swallowed.
+void AddToFile(const std::string& path, const std::string& text);
+
+// When the file is longer than `limit` bytes, keeps only its last `limit` bytes.
+void KeepFileTail(const std::string& path, long limit);
+
+} // namespace base

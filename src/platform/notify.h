@@ -1,0 +1,31 @@
+#pragma once
+// Notification windows: small always-on-top windows that tell the user something without
+// blocking. Each call opens a new window; successive windows cascade down the screen.
+
+#include <QDialog>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace platform {
+
+// The cascade step after `counter`: 1, 2, ..., 13, then 1 again (values below 1 become 1).
+int NextCascade(int counter);
+
+class TfrmNotify : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmNotify(QWidget* parent = nullptr);
+    QLabel* lblMessage;
+    QPushButton* btnOk;
+    QTimer* Timer1;
+};
+
+// Opens a notification with the message and caption. With OK it stays until OK is pressed;
+// without, it closes itself after 15 seconds. Returns the window (owned by itself: it is freed
+// when it closes).
+TfrmNotify* ShowNotification(const std::string& message, const std::string& caption, bool withOk);
+
+} // namespace platform

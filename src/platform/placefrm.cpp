@@ -1,0 +1,22 @@
+#include "platform/placefrm.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+namespace platform {
+
+void PlaceNearLowerRight(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !window)
+        return;
+    const QSize area = screen->size();
+    const QSize frame = window->frameGeometry().size();
+    const int left = static_cast<int>(std::lround((area.width() - frame.width()) * 0.95));
+    const int top = static_cast<int>(std::lround((area.height() - frame.height()) * 0.90));
+    window->move(left, top);
+}
+
+} // namespace platform

@@ -1,0 +1,109 @@
+#include "base/deblog.h"
+#include "base/error.h"
+#include "base/FileNames.h"
+#include "base/readastr.h"
+
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/stat.h>
+
+using namespace base;
+using testsupport::Boxes;
+using testsupport::Slurp;
+using testsupport::Spit;
+
+TEST(DebugLog, EntriesAreAppendedWithTimestampAndCrLf)
+{
+    testsupport::ProgramDirScope dir;
+    WriteLog("Started with /t");
+    WriteLog("96");
+    const std::string log = Slurp(dir.file("DebugLog.txt"));
+    // date, blank, time, ": ", text, CR LF — twice, the missing file created by the first entry
+    std::regex entry(R"(([^\r\n]+) ([^\r\n]+): Started with /t\r\n[^\r\n]+ [^\r\n]+: 96\r\n)");
+    EXPECT_TRUE(std::regex_match(log, entry)) << log;
+    EXPECT_EQ(Checkpoint, 299);
+}
+
+TEST(DebugLog, UnwritableLogLosesTheEntryWithoutReporting)
+{
+    testsupport::ProgramDirScope dir;
+    std::filesystem::create_directory(dir.file("DebugLog.txt")); // a directory cannot be appended to
+    WriteLog("lost");
+    EXPECT_TRUE(Boxes().shown.empty());
+    EXPECT_EQ(Checkpoint, 299);
+}
+
+TEST(ErrorReport, QuotesPlaceCheckpointAndMessageInLogAndWarningBox)
+{
+    testsupport::ProgramDirScope dir;
+    WriteLog("x");
+    ReportError("TfrmRun", "boom");
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Warning);
+    EXPECT_EQ(Boxes().shown[0].text, "Error in TfrmRun.299 with boom");
+    EXPECT_NE(Slurp(dir.file("DebugLog.txt")).find(": Error in TfrmRun.299 with boom\r\n"), std::string::npos);
+    Checkpoint = 2020;
+    EXPECT_EQ(ErrorReportText("P", "m"), "Error in P.2020 with m");
+}
+
+TEST(ErrorReportDeathTest, FatalReportDeletesRunningFlagAndEnds)
+{
+    testsupport::ProgramDirScope dir;
+    Spit(dir.file(kRunningFlagName), "\x02");
+    EXPECT_EXIT(ReportFatal("TfrmSplash", "damaged, 101"), ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file(kRunningFlagName)));
+    EXPECT_NE(Slurp(dir.file("DebugLog.txt")).find("with damaged, 101"), std::string::npos);
+}
+
+TEST(WholeFiles, BytesPassUnchangedAndMissingFileReadsEmpty)
+{
+    testsupport::TempDir dir;
+    const std::string bytes("\x00\r\n\x01", 4);
+    WriteFileString(dir.file("a"), bytes);
+    EXPECT_EQ(ReadFileString(dir.file("a")), bytes);
+    AddToFile(dir.file("a"), "tail");
+    EXPECT_EQ(ReadFileString(dir.file("a")), bytes + "tail");
+    EXPECT_EQ(ReadFileString(dir.file("missing")), "");
+    AddToFile(dir.file("new"), "x");
+    EXPECT_EQ(ReadFileString(dir.file("new")), "x");
+}
+
+TEST(WholeFiles, UnreadableFileThrows)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("d"));
+    EXPECT_THROW(ReadFileString(dir.file("d")), FileError);
+}
+
+TEST(WholeFiles, FailedWritesAreReportedWithStepAndPathAndSwallowed)
+{
+    testsupport::ProgramDirScope dir;
+    WriteLog("x");
+    const std::string path = dir.file("missing-dir/file.txt");
+    WriteFileString(path, "data");
+    AddToFile(path, "data");
+    ASSERT_EQ(Boxes().shown.size(), 2u);
+    EXPECT_EQ(Boxes().shown[0].text.rfind("Error in WriteFileString-1: " + path + ".299 with ", 0), 0u)
+        << Boxes().shown[0].text;
+    EXPECT_EQ(Boxes().shown[1].text.rfind("Error in AddToFile: " + path + ".", 0), 0u);
+}
+
+TEST(WholeFiles, KeepFileTailCutsOnlyLongerFiles)
+{
+    testsupport::TempDir dir;
+    std::string exact(kDebugLogKeepBytes, 'a');
+    Spit(dir.file("exact"), exact);
+    KeepFileTail(dir.file("exact"), kDebugLogKeepBytes);
+    EXPECT_EQ(Slurp(dir.file("exact")), exact);
+
+    std::string longer = "HEAD" + std::string(kDebugLogKeepBytes - 4, 'b') + "TAIL";
+    Spit(dir.file("long"), longer);
+    KeepFileTail(dir.file("long"), kDebugLogKeepBytes);
+    EXPECT_EQ(Slurp(dir.file("long")), longer.substr(4));
+
+    KeepFileTail(dir.file("absent"), 10);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("absent")));
+}
