@@ -23,9 +23,9 @@
 // exactly when the fixed rules judge it spam or an entry matches; any other outcome ends the
 // tool with status 3 (the matching here and the classifier's would have drifted apart).
 
+#include "base/ParseField.h"
 #include "detect/EntryMatcher.h"
 #include "detect/IsSpam.h"
-#include "detect/ParseField.h"
 #include "detect/SpamDatabaseLists.h"
 #include "platform/Paths.h"
 #include "tools/DatabaseBuilder.h"
@@ -106,10 +106,10 @@ struct Tested {
 Tested readTested(const std::string& header)
 {
     Tested t;
-    const std::string unfolded = detect::UnfoldHeader(header);
-    t.subject = detect::GetHeaderFieldLower("Subject: ", unfolded);
+    const std::string unfolded = base::UnfoldHeader(header);
+    t.subject = base::GetHeaderFieldLower("Subject: ", unfolded);
     // The header without its first Subject line, unless that line opens the header.
-    const std::size_t subjectLine = detect::HeaderFieldPos("Subject: ", unfolded);
+    const std::size_t subjectLine = base::HeaderFieldPos("Subject: ", unfolded);
     if (subjectLine > 1) {
         const std::size_t crlf = subjectLine - 3; // 0-based position of the CR LF in front
         const std::size_t cutEnd = crlf + 2 + 9 + t.subject.size();
@@ -117,14 +117,14 @@ Tested readTested(const std::string& header)
     } else {
         t.rest = unfolded;
     }
-    t.to = detect::GetHeaderFieldLower("To: ", t.rest);
-    t.from = detect::GetHeaderFieldLower("From: ", t.rest);
-    t.replyTo = detect::GetHeaderFieldLower("Reply-To: ", t.rest);
-    t.mailer = detect::GetHeaderFieldLower("X-Mailer: ", t.rest);
-    t.fromAddrs = detect::ExtractAddresses(t.from);
-    t.toAddrs = detect::ExtractAddresses(t.to);
-    t.replyAddrs = detect::ExtractAddresses(t.replyTo);
-    t.relays = detect::CollectHeaderLines("Received: ", t.rest);
+    t.to = base::GetHeaderFieldLower("To: ", t.rest);
+    t.from = base::GetHeaderFieldLower("From: ", t.rest);
+    t.replyTo = base::GetHeaderFieldLower("Reply-To: ", t.rest);
+    t.mailer = base::GetHeaderFieldLower("X-Mailer: ", t.rest);
+    t.fromAddrs = base::ExtractAddresses(t.from);
+    t.toAddrs = base::ExtractAddresses(t.to);
+    t.replyAddrs = base::ExtractAddresses(t.replyTo);
+    t.relays = base::CollectHeaderLines("Received: ", t.rest);
     return t;
 }
 
@@ -132,15 +132,15 @@ Tested readTested(const std::string& header)
 bool entryMatches(int list, const std::string& entry, const Tested& t)
 {
     const std::string single = "\r\n" + entry + "\r\n";
-    const auto has = [&](const std::string& text) { return detect::ListMatches(text, single); };
+    const auto has = [&](const std::string& text) { return base::ListMatches(text, single); };
     switch (list) {
     case kSenders:
         return !t.from.empty() && (has(t.fromAddrs) || has(t.toAddrs) || has(t.replyAddrs));
     case kDomains: {
         const detect::DomainListIndex domains(single);
-        return (t.from.find('@') != std::string::npos && domains.Contains(detect::AddressDomain(t.fromAddrs))) ||
-               (!t.replyTo.empty() && domains.Contains(detect::AddressDomain(t.replyAddrs))) ||
-               (!t.to.empty() && domains.Contains(detect::AddressDomain(t.toAddrs)));
+        return (t.from.find('@') != std::string::npos && domains.Contains(base::AddressDomain(t.fromAddrs))) ||
+               (!t.replyTo.empty() && domains.Contains(base::AddressDomain(t.replyAddrs))) ||
+               (!t.to.empty() && domains.Contains(base::AddressDomain(t.toAddrs)));
     }
     case kMailers:
         return has(t.mailer);
