@@ -7,7 +7,9 @@
 #include "base/deblog.h"
 #include "base/error.h"
 #include "net/agRasCmp.h"
+#include "platform/Error.h"
 #include "platform/QtPlatform.h"
+#include "run/ClearingRun.h"
 #include "run/running.h"
 
 #include <QSocketNotifier>
@@ -39,6 +41,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
+        if (const std::string at = platform::RaisedAt(e); !at.empty())
+            base::WriteLog("Raised at " + at);
         ReportUnhandledError(receiver, e.what());
     } catch (...) {
         ReportUnhandledError(receiver, "unknown error");
@@ -92,6 +96,27 @@ void endLoopOnTerminateSignals(QObject* owner)
 
 } // namespace
 
+int RunExitStatus(run::RunOutcome outcome)
+{
+    switch (outcome) {
+    case run::RunOutcome::NotRun:
+    case run::RunOutcome::Completed:
+        return base::kExitSuccess;
+    case run::RunOutcome::AttemptsUsedUp:
+        return base::kExitAttemptsUsedUp;
+    case run::RunOutcome::LoginRefused:
+        return base::kExitLoginRefused;
+    case run::RunOutcome::TrashNotWritable:
+        return base::kExitTrashNotWritable;
+    case run::RunOutcome::SettingsIncomplete:
+        return base::kExitSettingsIncomplete;
+    case run::RunOutcome::Cancelled:
+    case run::RunOutcome::Failed:
+        return base::kExitError;
+    }
+    return base::kExitError;
+}
+
 void InstallRunHooks()
 {
     run::RunHooks& hooks = run::Hooks();
@@ -115,7 +140,7 @@ int RunApplication(int argc, char** argv)
     case CommandAction::Invalid:
         std::fprintf(stderr, "sorrelind: %s\nTry 'sorrelind --help' for more information.\n",
                      commandLine.error.c_str());
-        return 2;
+        return base::kExitUsage;
     case CommandAction::ProcessFile:
         commandLine.fileName = absoluteFromStartDirectory(commandLine.fileName);
         break;
@@ -141,12 +166,15 @@ int RunApplication(int argc, char** argv)
             // component, and the scheduler that starts runs. The wizard pages and the trash
             // review window join them here as their subsystems provide them.
             net::TagRas dialUp;
-            run::TfrmRun runWindow;
-            runWindow.SetRas(&dialUp);
+            run::ClearingRun clearingRun;
+            clearingRun.SetRas(&dialUp);
+            run::TfrmRun runWindow(clearingRun);
             TScheduler scheduler(mainWindow, runWindow);
             InstallRunHooks();
             mainWindow.show();
             status = application.exec();
+            if (status == 0 && base::State().switches.run)
+                status = RunExitStatus(clearingRun.Outcome());
         }
     }
     // The program no longer runs, however it ended: outside tools must not see the flag.

@@ -2,6 +2,8 @@
 // The program's entry point behind main(): reads the command line, sets up Qt, runs the
 // start-up steps, creates the main window and runs the message loop.
 
+#include "run/ClearingRun.h"
+
 #include <QApplication>
 #include <string>
 
@@ -11,6 +13,9 @@ namespace app {
 // report whose place is the class name (without namespace) of the object whose event failed
 // ("Application" when there is none) and whose message is "UH " + the error's message.
 void ReportUnhandledError(const QObject* receiver, const std::string& message);
+
+// The exit status of run mode for the way its clearing run ended.
+int RunExitStatus(run::RunOutcome outcome);
 
 // Connects the run window to the steps of the application frame it calls at the end of a run.
 void InstallRunHooks();

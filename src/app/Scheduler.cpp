@@ -5,13 +5,13 @@
 #include "app/splash.h"
 #include "app/TaskIcon.h"
 #include "base/deblog.h"
+#include "base/error.h"
 #include "base/FileNames.h"
 #include "base/ProgramState.h"
 #include "base/readastr.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
-#include "platform/placefrm.h"
-#include "run/running.h"
+#include "run/RunStarter.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
 
@@ -22,12 +22,11 @@ namespace app {
 
 namespace {
 TScheduler* gScheduler = nullptr;
-const char* const kClearingTitle = "Clearing - Sorrelind";
 } // namespace
 
 TScheduler* Scheduler() { return gScheduler; }
 
-TScheduler::TScheduler(TfrmSplash& mainWindow, run::TfrmRun& runWindow) : main_(mainWindow), run_(runWindow)
+TScheduler::TScheduler(TfrmSplash& mainWindow, run::RunStarter& run) : main_(mainWindow), run_(run)
 {
     gScheduler = this;
     connect(&main_, &TfrmSplash::SchedulerTick, this, &TScheduler::Tick);
@@ -38,22 +37,19 @@ TScheduler::TScheduler(TfrmSplash& mainWindow, run::TfrmRun& runWindow) : main_(
 void TScheduler::StartClearingRun()
 {
     base::ProgramState& state = base::State();
-    if (state.runInProgress || run_.AttemptLoopActive())
+    if (state.runInProgress || run_.Busy())
         return;
     state.runInProgress = true;
     main_.TaskIcon1->setActive(false);
-    base::KeepFileTail(base::DebugLogPath(), base::kDebugLogKeepBytes);
-    MarkRunStarted(Now());
+    // The log trim and the start time are bookkeeping: when they fail (a full disk, a settings
+    // file that refuses the write) the failure is reported and the run goes on.
+    base::GuardHandler("TScheduler", [this] {
+        base::KeepFileTail(base::DebugLogPath(), base::kDebugLogKeepBytes);
+        MarkRunStarted(Now());
+    });
     base::WriteLog("fRSh");
-    run_.show();
-    run_.move(platform::kOffScreen, platform::kOffScreen);
-    if (settings::Settings().minimizeRunWindow) {
-        run_.showMinimized();
-        QApplication::setApplicationDisplayName(QString::fromLatin1(kClearingTitle));
-    } else {
-        run_.showNormal();
-    }
-    platform::PlaceNearLowerRight(&run_);
+    if (!base::GuardHandler("TScheduler", [this] { run_.Begin(settings::Settings().minimizeRunWindow); }))
+        state.runInProgress = false;
 }
 
 void TScheduler::Tick(bool)
@@ -93,9 +89,9 @@ void TScheduler::Tick(bool)
             base::WriteLog("Scheduled start (Every)");
             StartClearingRun();
         }
-    } catch (const ConversionError& e) {
-        // A schedule value that does not convert: reported like any failure in an event; the
-        // next tick tries again.
+    } catch (const std::exception& e) {
+        // A schedule value that does not convert, a settings file that refuses the date of a
+        // daily run: reported like any failure in an event; the next tick tries again.
         ReportUnhandledError(main_.Timer1, e.what());
     }
 }
@@ -113,7 +109,7 @@ void TScheduler::IconRightClick()
         return;
     main_.Timer1->stop();
     main_.TaskIcon1->setActive(false);
-    OpenProperties();
+    base::GuardHandler("TScheduler", [this] { OpenProperties(); });
     base::State().scheduleArmed = false;
 }
 

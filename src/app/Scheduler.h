@@ -7,7 +7,7 @@
 #include <functional>
 
 namespace run {
-class TfrmRun;
+class RunStarter;
 }
 
 namespace app {
@@ -17,7 +17,7 @@ class TfrmSplash;
 class TScheduler : public QObject {
     Q_OBJECT
 public:
-    TScheduler(TfrmSplash& mainWindow, run::TfrmRun& runWindow);
+    TScheduler(TfrmSplash& mainWindow, run::RunStarter& run);
 
     // The clock the due rules read; tests set their own.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
@@ -36,7 +36,7 @@ public:
 private:
     void OpenProperties();
     TfrmSplash& main_;
-    run::TfrmRun& run_;
+    run::RunStarter& run_;
 };
 
 // The scheduler of the running program; null before it exists.

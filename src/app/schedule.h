@@ -7,19 +7,20 @@
 // four-digit year, and for date-times a blank and a 24-hour time ("25/12/2026 07:30:00").
 // "1/1/1900" is the first of January 1900.
 
+#include "platform/Error.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
-#include <stdexcept>
 #include <string>
 
 namespace app {
 
 // A settings value that does not convert to a date, a time or a time span. The tick that meets
 // it reports it and skips the rest of that tick; the next tick tries again.
-class ConversionError : public std::runtime_error {
+class ConversionError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // Text forms of the settings file. The parsers throw ConversionError.

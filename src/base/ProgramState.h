@@ -11,6 +11,17 @@ inline constexpr const char* kProductTitle = "Sorrelind V1.01";
 // The task bar text of the application.
 inline constexpr const char* kApplicationTitle = "Sorrelind";
 
+// Exit status of the program; the manual page lists them. The clearing run of run mode ("/r")
+// ends with the status of its outcome.
+inline constexpr int kExitSuccess = 0;            // also a run with nothing to do
+inline constexpr int kExitError = 1;              // an unexpected error ended the program, or a cancel
+inline constexpr int kExitUsage = 2;              // the command line was not understood
+inline constexpr int kExitAttemptsUsedUp = 3;     // the run failed after all its attempts
+inline constexpr int kExitLoginRefused = 4;       // the server refused the login
+inline constexpr int kExitTrashNotWritable = 5;   // the trash file could not be written
+inline constexpr int kExitSettingsIncomplete = 6; // settings incomplete, or no password to be had
+inline constexpr int kExitRunInProgress = 7;      // another clearing run is in progress
+
 // Which switches the command line holds.
 struct Switches {
     bool tray = false;        // "/t": stay resident with the tray icon

@@ -1,15 +1,16 @@
 #pragma once
 // Whole-file routines. Files are opened, used and closed within one call; bytes pass unchanged.
 
-#include <stdexcept>
+#include "platform/Error.h"
+
 #include <string>
 
 namespace base {
 
 // A file that exists but cannot be read.
-class FileError : public std::runtime_error {
+class FileError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // The whole content, every byte unchanged; "" when the file does not exist.

@@ -6,9 +6,10 @@
 // Everything works on 8-bit byte strings. Header values are limited to 255 characters where the
 // message objects keep them; encoded data is never cut.
 
+#include "platform/Error.h"
+
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,9 @@ namespace mime {
 // ---------------------------------------------------------------------------------------------
 // Errors of the codecs: encoded data that a codec cannot take.
 
-class ECodecError : public std::runtime_error {
+class ECodecError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // A character outside the alphabet of base64 or uuencoded data: "Invalid Character".

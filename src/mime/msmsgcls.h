@@ -3,10 +3,10 @@
 // objects that hold one mail message or news article in decoded form.
 
 #include "mime/msmime.h"
+#include "platform/Error.h"
 
 #include <iosfwd>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,15 +15,15 @@ namespace mime {
 
 // A message that cannot be decoded as it stands. The decoder never lets it reach its caller: it
 // ends in the decoder's error fallback.
-class EMessageParserError : public std::runtime_error {
+class EMessageParserError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // A message object that does not hold what it needs (Validate).
-class EMessageError : public std::runtime_error {
+class EMessageError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // Longest text the message objects keep in a name, address, subject, file name or content type.

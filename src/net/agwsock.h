@@ -10,22 +10,23 @@
 // reported to a notification window as the library's window messages: the low word of the
 // second parameter is the event, the high word the error.
 
+#include "platform/Error.h"
+
 #include <QObject>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace net {
 
 // Every network error carries a message text; callers show it or match it ("password").
-class Exception : public std::runtime_error {
+class Exception : public platform::Error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    using platform::Error::Error;
 };
 // A socket, protocol or server error; for a refused command the server's own reply line.
 class ESocketError : public Exception {

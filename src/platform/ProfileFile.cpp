@@ -63,7 +63,12 @@ std::optional<std::vector<std::string>> readLines(const std::string& path)
             return std::nullopt;
         return std::vector<std::string>{};
     }
-    const std::string content(std::istreambuf_iterator<char>(in), {});
+    std::string content;
+    try {
+        content.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return std::nullopt; // a read error (a directory in the file's place, a failing disk)
+    }
     if (in.bad())
         return std::nullopt;
     return SplitLines(content);

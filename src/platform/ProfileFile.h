@@ -17,16 +17,17 @@
 // write never leaves a half-written file. Names and values are cut at their first CR, LF or NUL,
 // so a value can never inject further keys or sections into the file.
 
-#include <stdexcept>
+#include "platform/Error.h"
+
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 // A write the file system refused. The message is "Unable to write to " + path.
-class ProfileWriteError : public std::runtime_error {
+class ProfileWriteError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // Permissions of a profile file that a write creates. An existing file keeps its own.

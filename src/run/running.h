@@ -1,18 +1,13 @@
 #pragma once
-// TfrmRun, the run window, performs one spam clearing run each time it is shown: it checks the
-// mailbox settings (asking for the password when it is not stored), logs into the mailbox,
-// classifies every waiting message by its header, moves each spam message into the trash file
-// and deletes it on the server, applies database update messages, and retries a failed run up to
-// ten times. The window is created once and shown for every run.
-//
-// Everything happens on the GUI thread: the run executes inside the window's timer handler and
-// the POP3 client calls back into this window from inside its network waits.
+// TfrmRun, the run window, presents a clearing run (run/ClearingRun): it is shown for every run,
+// checks the mailbox settings (asking for the password when it is not stored), starts the run a
+// second later, and shows its progress: the status line, the grand total, a light red background
+// while the message just classified is spam. Cancel and the close box cancel the run. The window
+// is created once and shown for every run.
 
-#include "mime/msmsgcls.h"
-#include "net/mspop3.h"
+#include "run/RunStarter.h"
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 class QLabel;
@@ -20,55 +15,19 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-namespace net {
-class TagRas;
-}
-
 namespace run {
 
-// What CheckMailboxSettings finds missing.
-enum MailboxSettingsCheck {
-    kMailboxSettingsComplete = 0,
-    kPasswordMissing = 1,
-    kServerMissing = 2,
-    kLoginMissing = 3,
-    kConnectionMissing = 4,
-};
+class ClearingRun;
 
-// Attempts a run makes before it gives up.
-inline constexpr int kRunAttempts = 10;
-
-// The code for the settings record's mailbox fields: the last missing item of server, login and
-// connection decides; only with those complete does an empty password give kPasswordMissing.
-int CheckMailboxSettings();
-
-// The status line while message `number` (1-based) of `count` is handled.
-std::string ProgressText(int number, int count, int spamsThisRun);
-
-// A message as the POP3 client delivers it keeps the server's dot-stuffing; the copy that goes
-// into the trash file must be the message itself.
-std::string RemoveDotStuffing(std::string_view message);
-
-// The program's steps that lie outside the run window; the application frame installs them.
-struct RunHooks {
-    std::function<void()> finishActivity; // ends the activity (tray: re-arm; else end program)
-    std::function<void()> reviewTrash;    // opens the trash review
-    std::function<void()> collectMail;    // starts the e-mail program and has it collect
-    std::function<void()> endProgram;     // run mode: the program ends after this run
-};
-RunHooks& Hooks();
-
-class TfrmRun : public QWidget {
+class TfrmRun : public QWidget, public RunStarter {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 333;
     static constexpr int kClientHeight = 184;
 
-    explicit TfrmRun(QWidget* parent = nullptr);
+    // The window presents `run`, which must outlive it.
+    explicit TfrmRun(ClearingRun& run, QWidget* parent = nullptr);
     ~TfrmRun() override;
-
-    // The one run window while it exists; null otherwise.
-    static TfrmRun* Instance();
 
     QLabel* lblInfo1;
     QLabel* lblInfo2;
@@ -79,29 +38,14 @@ public:
     QLabel* lblGrandTotal;
     QPushButton* btnCancel;
     QTimer* Timer1;
-    net::TmsRemotePOP msRemotePOP1;
-    mime::TmsMessage msMessage1;
 
-    // The dial-up component (it lives with the mailbox settings); may be null.
-    void SetRas(net::TagRas* ras);
-    net::TagRas* agRas1() const { return ras_; }
+    ClearingRun& Run() const { return run_; }
 
-    // Waits between attempts: the error stays on the status line for the first, "Waiting to try
-    // again" for the second. Tests shorten them.
-    double ErrorShowSeconds = 1;
-    double RetryWaitSeconds = 15;
+    // RunStarter: the run's attempt loop is still going; show the window, which starts the run.
+    bool Busy() const override;
+    void Begin(bool minimized) override;
 
-    // Sets the status line, repaints it, lets pending events run and logs the text.
-    void SetRunStatus(const std::string& text);
-
-    // True while the attempt loop of a run is still going, also in its final waits after the
-    // run's window has been closed; a new run must not start until it has ended.
-    bool AttemptLoopActive() const { return attemptLoopActive_; }
-
-    // State of the current run, for the window and its tests.
-    int Attempts() const { return attempts_; }
-    int SpamsThisRun() const { return spamsThisRun_; }
-    bool UpdateArrived() const { return updateArrived_; }
+    // True while the background shows that the message just classified is spam.
     bool SpamBackground() const { return spamBackground_; }
 
 public slots:
@@ -119,23 +63,12 @@ private slots:
     void btnContinueClick();
 
 private:
-    void PerformRun();
-    void NextInfoUpdated(int num);
-    void UserMessageSave(int num, std::string& contents);
-    void InfoUpdated();
-    void Closed();
-    void EndOfRunPresentation();
-    void ProgressStatus(int num);
+    void FormShow();
+    void ShowStatus(const std::string& text);
     void SetSpamBackground(bool spam);
-    void ApplyUpdateMessage(const std::string& contents);
+    void EndOfRunPresentation();
 
-    net::TagRas* ras_ = nullptr;
-    int attempts_ = 0;
-    int spamsThisRun_ = 0;
-    int currentSpamCode_ = 0;
-    bool lastMessageReached_ = false;
-    bool updateArrived_ = false;
-    bool attemptLoopActive_ = false;
+    ClearingRun& run_;
     bool spamBackground_ = false;
     std::string promptText_;
 };

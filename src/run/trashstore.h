@@ -7,7 +7,8 @@
 // A separator is the separator text at the very start of the file or right after a CR LF, in
 // any letter case; everything else is record content.
 
-#include <stdexcept>
+#include "platform/Error.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,9 @@ inline constexpr int kTrashCapacity = 9999;
 
 // The trash record could not be written completely and flushed to disk. The trash file is left
 // as it was before the attempt; the message must stay on the server.
-class TrashWriteError : public std::runtime_error {
+class TrashWriteError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // Full path of trash.dat.

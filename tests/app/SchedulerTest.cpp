@@ -8,6 +8,7 @@
 #include "base/ProgramState.h"
 #include "detect/SpamDatabase.h"
 #include "platform/EventWait.h"
+#include "run/ClearingRun.h"
 #include "run/running.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
@@ -37,8 +38,8 @@ protected:
         app::CommandLine commandLine;
         commandLine.action = app::CommandAction::Start;
         main_ = std::make_unique<app::TfrmSplash>(nullptr, commandLine);
-        runWindow_ = std::make_unique<run::TfrmRun>();
-        runWindow_->ErrorShowSeconds = runWindow_->RetryWaitSeconds = 0.01;
+        runWindow_ = std::make_unique<run::TfrmRun>(run_);
+        run_.ErrorShowSeconds = run_.RetryWaitSeconds = 0.01;
         scheduler_ = std::make_unique<app::TScheduler>(*main_, *runWindow_);
         app::InstallRunHooks();
     }
@@ -57,6 +58,7 @@ protected:
 
     testsupport::ProgramDirScope dir_;
     std::unique_ptr<app::TfrmSplash> main_;
+    run::ClearingRun run_;
     std::unique_ptr<run::TfrmRun> runWindow_;
     std::unique_ptr<app::TScheduler> scheduler_;
 };
@@ -81,7 +83,7 @@ TEST_F(SchedulerFrame, EveryRunFiresFromTheTimerInTrayMode)
     main_->show(); // loads the settings and starts the timer: first tick after 35 ms
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     platform::WaitUntil(deadline, [&] {
-        return server.MessageFiles("alice").empty() && !base::State().runInProgress && !runWindow_->AttemptLoopActive();
+        return server.MessageFiles("alice").empty() && !base::State().runInProgress && !run_.AttemptLoopActive();
     });
     EXPECT_TRUE(server.MessageFiles("alice").empty()) << "the scheduled run trashed the spam";
     EXPECT_FALSE(base::State().runInProgress) << "FinishActivity ended the run";

@@ -131,6 +131,16 @@ TEST(ProfileFile, RefusedWriteRaisesAnErrorNamingTheFile)
     }
 }
 
+TEST(ProfileFile, ADirectoryInTheFilesPlaceReadsAsDefaultsAndRefusesWrites)
+{
+    TempDir dir;
+    const std::string path = dir.file("t.ini");
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    ProfileFile file(path);
+    EXPECT_EQ(file.ReadString("A", "k", "default"), "default");
+    EXPECT_THROW(file.WriteString("A", "k", "v"), ProfileWriteError);
+}
+
 TEST(ProfileFile, HugeGarbageLinesSurviveAWrite)
 {
     TempDir dir;

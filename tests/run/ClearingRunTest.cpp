@@ -1,7 +1,9 @@
 // Whole clearing runs against a real POP3 server (Dovecot on loopback): what stays on the
 // server, what goes into the trash file, the statistics, update messages, refused passwords,
-// unreachable servers and Cancel.
+// unreachable servers and Cancel. The run's steps are driven without a window; the window's own
+// part (password prompt, close box) is driven offscreen.
 
+#include "run/ClearingRun.h"
 #include "run/running.h"
 
 #include "DatabaseBuilder.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/socket.h>
@@ -89,7 +92,7 @@ unsigned short closedPort()
     return ntohs(addr.sin_port);
 }
 
-class ClearingRun : public ::testing::Test {
+class ClearingRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -121,17 +124,32 @@ protected:
         ini.WriteString(settings::kDefaultSection, settings::kCAFile, caFile);
     }
 
-    // Shows the window (which starts the run) and waits until its attempt loop has ended.
+    // Performs a run with the settings file as it stands, without a window, and records what a
+    // window would have shown.
+    void perform(bool loadSettings = true)
+    {
+        if (loadSettings)
+            settings::LoadSettings();
+        run_.ErrorShowSeconds = 0.01;
+        run_.RetryWaitSeconds = 0.01;
+        run_.Events.status = [this](const std::string& text) { statuses_.push_back(text); };
+        run_.Events.endOfRun = [this] { ++presentationsEnded_; };
+        run_.Perform();
+        EXPECT_FALSE(run_.AttemptLoopActive());
+    }
+
+    // Shows the window (which starts the run a second later) and waits until the attempt loop
+    // has ended.
     void runToEnd(run::TfrmRun& window)
     {
-        window.ErrorShowSeconds = 0.01;
-        window.RetryWaitSeconds = 0.01;
+        window.Run().ErrorShowSeconds = 0.01;
+        window.Run().RetryWaitSeconds = 0.01;
         window.show();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        platform::WaitUntil(deadline, [&] { return started(window) && !window.AttemptLoopActive(); });
-        ASSERT_FALSE(window.AttemptLoopActive()) << "the run did not end";
+        platform::WaitUntil(deadline, [&] { return started(window) && !window.Busy(); });
+        ASSERT_FALSE(window.Busy()) << "the run did not end";
     }
-    static bool started(const run::TfrmRun& window) { return window.Attempts() != 0 || !window.Timer1->isActive(); }
+    static bool started(const run::TfrmRun& window) { return window.Run().Attempts() != 0 || !window.Timer1->isActive(); }
 
     std::map<std::string, int> serverMessages(const DovecotServer& server)
     {
@@ -142,12 +160,15 @@ protected:
     }
 
     testsupport::ProgramDirScope dir_;
+    run::ClearingRun run_;
+    std::vector<std::string> statuses_;
+    int presentationsEnded_ = 0;
     int finished_ = 0, ended_ = 0, reviews_ = 0, collections_ = 0;
 };
 
 } // namespace
 
-TEST_F(ClearingRun, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpam)
+TEST_F(ClearingRunTest, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpam)
 {
     const std::vector<std::string> mailbox = {kHam, fixture("spam-personals-webcam.eml"), kSpam,
                                               fixture("ham-list-discussion.eml"), fixture("spam-lenders-subject-tag.eml"),
@@ -165,10 +186,24 @@ TEST_F(ClearingRun, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpam)
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
     settings::SettingsProfile().WriteInteger(settings::kDefaultSection, settings::kMessageTotal, 100);
     settings::SettingsProfile().WriteInteger(settings::kDefaultSection, settings::kSpamTotal, 10);
-    run::TfrmRun window;
-    runToEnd(window);
+    perform();
 
-    EXPECT_EQ(window.Attempts(), -1);
+    EXPECT_EQ(run_.Attempts(), -1);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+    // The status line names every message once, and a spam message once more after its count
+    // went up.
+    std::vector<std::string> expectedProgress;
+    int spamsSoFar = 0;
+    for (size_t i = 0; i < mailbox.size(); ++i) {
+        const int n = static_cast<int>(mailbox.size());
+        expectedProgress.push_back(run::ProgressText(static_cast<int>(i) + 1, n, spamsSoFar));
+        if (codes[i] > 0)
+            expectedProgress.push_back(run::ProgressText(static_cast<int>(i) + 1, n, ++spamsSoFar));
+    }
+    std::vector<std::string> progress;
+    std::copy_if(statuses_.begin(), statuses_.end(), std::back_inserter(progress),
+                 [](const std::string& s) { return s.rfind("Message ", 0) == 0; });
+    EXPECT_EQ(progress, expectedProgress);
     std::map<std::string, int> expectedOnServer;
     std::vector<std::string> expectedTrash;
     for (size_t i = 0; i < mailbox.size(); ++i) {
@@ -200,24 +235,24 @@ TEST_F(ClearingRun, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpam)
     EXPECT_EQ(reviews_, 1) << "spam was trashed and the review option is on";
     EXPECT_EQ(collections_, 1);
     EXPECT_EQ(ended_, 1) << "run mode ends the program";
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(presentationsEnded_, 1) << "the run is put out of sight";
     EXPECT_TRUE(Boxes().shown.empty());
 }
 
-TEST_F(ClearingRun, EmptyMailboxEndsQuietlyAndSavesUnchangedTotals)
+TEST_F(ClearingRunTest, EmptyMailboxEndsQuietlyAndSavesUnchangedTotals)
 {
     DovecotServer server({DovecotServer::User{"alice", "secret", {}}});
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
-    run::TfrmRun window;
-    runToEnd(window);
-    EXPECT_EQ(window.Attempts(), -1);
+    perform();
+    EXPECT_EQ(run_.Attempts(), -1);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
     EXPECT_EQ(reviews_, 0);
     EXPECT_GE(finished_, 1);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("trash.dat")));
     EXPECT_EQ(settings::SettingsProfile().ReadInteger(settings::kDefaultSection, settings::kMessageTotal, -1), 0);
 }
 
-TEST_F(ClearingRun, UpdateMessageIsAppliedAndStaysOnTheServer)
+TEST_F(ClearingRunTest, UpdateMessageIsAppliedAndStaysOnTheServer)
 {
     tools::DatabaseSources sources = tools::ReadDatabaseSources(std::string(SORRELIND_SOURCE_DIR) + "/data/spambase");
     sources.sequence = "987654";
@@ -226,10 +261,9 @@ TEST_F(ClearingRun, UpdateMessageIsAppliedAndStaysOnTheServer)
     const std::string message = updateMessage(updateFile, "spambase.dat");
     DovecotServer server({{"alice", "secret", {kHam, message}}});
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
-    run::TfrmRun window;
-    runToEnd(window);
+    perform();
 
-    EXPECT_TRUE(window.UpdateArrived());
+    EXPECT_TRUE(run_.UpdateArrived());
     EXPECT_EQ(settings::SettingsProfile().ReadString(settings::kGeneralSection, settings::kSequence, ""), "987654");
     EXPECT_EQ(Slurp(dir_.file("spambase.dat")), updateFile);
     EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}, {message, 1}}));
@@ -243,12 +277,12 @@ TEST_F(ClearingRun, UpdateMessageIsAppliedAndStaysOnTheServer)
         EXPECT_EQ(f.path().filename().string().find('$'), std::string::npos) << "temporary file left: " << f.path();
 }
 
-TEST_F(ClearingRun, UnreachableServerGoesThroughAllAttemptsThenReports)
+TEST_F(ClearingRunTest, UnreachableServerGoesThroughAllAttemptsThenReports)
 {
     writeSettings("127.0.0.1:" + std::to_string(closedPort()), "secret");
-    run::TfrmRun window;
-    runToEnd(window);
-    EXPECT_EQ(window.Attempts(), 0);
+    perform();
+    EXPECT_EQ(run_.Attempts(), 0);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::AttemptsUsedUp);
     const std::string log = Slurp(dir_.file("DebugLog.txt"));
     size_t waits = 0;
     for (size_t p = log.find("Waiting to try again"); p != std::string::npos; p = log.find("Waiting to try again", p + 1))
@@ -259,20 +293,20 @@ TEST_F(ClearingRun, UnreachableServerGoesThroughAllAttemptsThenReports)
     EXPECT_EQ(collections_, 0);
 }
 
-TEST_F(ClearingRun, TrashThatCannotBeWrittenKeepsTheSpamOnTheServer)
+TEST_F(ClearingRunTest, TrashThatCannotBeWrittenKeepsTheSpamOnTheServer)
 {
     DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
     std::filesystem::create_directory(dir_.file("trash.dat")); // no file can be appended there
-    run::TfrmRun window;
-    runToEnd(window);
-    EXPECT_EQ(window.Attempts(), 0);
+    perform();
+    EXPECT_EQ(run_.Attempts(), 0);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::TrashNotWritable);
     EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}, {kSpam, 1}}));
     ASSERT_FALSE(Boxes().shown.empty());
     EXPECT_NE(Boxes().shown.back().text.find("trash.dat"), std::string::npos) << Boxes().shown.back().text;
 }
 
-TEST_F(ClearingRun, ClosingTheWindowDuringARetrievalCancelsAndDeletesNothingMore)
+TEST_F(ClearingRunTest, ClosingTheWindowDuringARetrievalCancelsAndDeletesNothingMore)
 {
     // A big spam message, so that the cancel arrives while it is being retrieved.
     std::string bigSpam = "From: bulk@example.net\r\nTo: alice@example.org\r\nSubject: artificialspam big\r\n\r\n";
@@ -280,14 +314,15 @@ TEST_F(ClearingRun, ClosingTheWindowDuringARetrievalCancelsAndDeletesNothingMore
         bigSpam += std::string(998, 'x') + "\r\n";
     DovecotServer server({{"alice", "secret", {kSpam, bigSpam, kSpam + "second\r\n", kHam}}});
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
-    run::TfrmRun window;
-    window.msRemotePOP1.OnProgress = [&](net::TagSocket&, int percent) {
+    run::TfrmRun window(run_);
+    run_.msRemotePOP1.OnProgress = [&](net::TagSocket&, int percent) {
         if (percent > 10 && window.isVisible())
             window.close(); // the close box acts as Cancel
     };
     runToEnd(window);
 
-    EXPECT_LT(window.Attempts(), -1) << "cancelled";
+    EXPECT_LT(run_.Attempts(), -1) << "cancelled";
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Cancelled);
     EXPECT_FALSE(window.isVisible());
     const auto left = serverMessages(server);
     EXPECT_EQ(left.count(bigSpam), 1u) << "the message being retrieved stays";
@@ -295,13 +330,13 @@ TEST_F(ClearingRun, ClosingTheWindowDuringARetrievalCancelsAndDeletesNothingMore
     EXPECT_EQ(left.count(kHam), 1u);
 }
 
-TEST_F(ClearingRun, RefusedPasswordAsksOnceAndStops)
+TEST_F(ClearingRunTest, RefusedPasswordAsksOnceAndStops)
 {
     DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "wrong", server.CAFile());
-    run::TfrmRun window;
-    runToEnd(window);
-    EXPECT_EQ(window.Attempts(), 0);
+    perform();
+    EXPECT_EQ(run_.Attempts(), 0);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::LoginRefused);
     ASSERT_EQ(Boxes().shown.size(), 2u);
     EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Error);
     EXPECT_EQ(Boxes().shown[0].helpContext, 9904);
@@ -313,12 +348,12 @@ TEST_F(ClearingRun, RefusedPasswordAsksOnceAndStops)
     EXPECT_EQ(serverMessages(server).size(), 2u);
 }
 
-TEST_F(ClearingRun, MissingPasswordIsAskedForInTheWindowBeforeAnythingIsSent)
+TEST_F(ClearingRunTest, MissingPasswordIsAskedForInTheWindowBeforeAnythingIsSent)
 {
     DovecotServer server({{"alice", "secret", {kSpam}}});
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "", server.CAFile());
-    run::TfrmRun window;
-    window.ErrorShowSeconds = window.RetryWaitSeconds = 0.01;
+    run::TfrmRun window(run_);
+    run_.ErrorShowSeconds = run_.RetryWaitSeconds = 0.01;
     window.show();
     EXPECT_TRUE(window.txtPassword->isVisibleTo(&window));
     EXPECT_FALSE(window.btnContinue->isEnabled());
@@ -326,10 +361,63 @@ TEST_F(ClearingRun, MissingPasswordIsAskedForInTheWindowBeforeAnythingIsSent)
     window.txtPassword->setText("secret");
     EXPECT_TRUE(window.btnContinue->isEnabled());
     window.btnContinue->click();
-    EXPECT_EQ(window.Attempts(), -1);
+    EXPECT_EQ(run_.Attempts(), -1);
     EXPECT_TRUE(serverMessages(server).empty());
     EXPECT_EQ(settings::DecodePassword(
                   settings::SettingsProfile().ReadString(settings::kDefaultSection, settings::kEPassword, "")),
               "")
         << "the typed password is not stored";
+}
+
+TEST_F(ClearingRunTest, UnreadableSpamDatabaseIsReportedAndEndsTheRun)
+{
+    DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    std::filesystem::remove(dir_.file("spambase.dat"));
+    std::filesystem::create_directory(dir_.file("spambase.dat")); // exists, cannot be read
+    perform();
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Failed);
+    EXPECT_GE(finished_, 1) << "the activity ends, so the next run may start";
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_NE(Boxes().shown[0].text.find("UH "), std::string::npos) << Boxes().shown[0].text;
+    EXPECT_EQ(serverMessages(server).size(), 2u) << "nothing was touched";
+}
+
+TEST_F(ClearingRunTest, SettingsFileThatStopsTakingWritesMidRunStillEndsTheRun)
+{
+    DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    settings::LoadSettings();
+    // Once the run is under way, the settings file stops taking writes: the statistics at the
+    // end cannot be saved.
+    const std::string ini = settings::SettingsFilePath();
+    run_.Events.classified = [&](int) {
+        if (std::filesystem::is_regular_file(ini)) {
+            std::filesystem::remove(ini);
+            std::filesystem::create_directory(ini);
+        }
+    };
+    perform(false);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+    EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}}));
+    EXPECT_EQ(ended_, 1) << "run mode still ends the program";
+    EXPECT_GE(finished_, 1);
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_NE(Boxes().shown[0].text.find("Unable to write"), std::string::npos) << Boxes().shown[0].text;
+}
+
+TEST_F(ClearingRunTest, SettingsFileThatTakesNoWritesEndsTheRunBeforeAnythingIsTouched)
+{
+    DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    settings::LoadSettings();
+    const std::string ini = settings::SettingsFilePath();
+    std::filesystem::remove(ini);
+    std::filesystem::create_directory(ini);
+    perform(false);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Failed);
+    EXPECT_EQ(serverMessages(server).size(), 2u);
+    EXPECT_GE(finished_, 1) << "the activity ends, so the next run may start";
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_NE(Boxes().shown[0].text.find("Unable to write"), std::string::npos) << Boxes().shown[0].text;
 }

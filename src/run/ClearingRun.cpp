@@ -1,0 +1,367 @@
+#include "run/ClearingRun.h"
+
+#include "base/FileNames.h"
+#include "base/ParseField.h"
+#include "base/ProgramState.h"
+#include "base/deblog.h"
+#include "base/error.h"
+#include "base/readastr.h"
+#include "detect/AddressLists.h"
+#include "detect/IsSpam.h"
+#include "detect/SpamDatabase.h"
+#include "net/agRasCmp.h"
+#include "platform/DelaySec.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/notify.h"
+#include "run/grandtot.h"
+#include "run/trashstore.h"
+#include "settings/inistuff.h"
+#include "settings/keys.h"
+
+#include <cstdio>
+
+namespace run {
+
+namespace {
+
+constexpr int kPasswordHelpTopic = 9904;
+
+// The attempt counter's special values.
+constexpr int kSucceeded = -1;
+constexpr int kCancelled = -999;
+
+const char* const kUpdateNotice = "A Sorrelind database update has arrived and been successfully processed";
+
+void callHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+template <class... Args, class Event>
+void raise(const Event& event, Args&&... args)
+{
+    if (event)
+        event(std::forward<Args>(args)...);
+}
+
+void removeProgramFile(const char* name) { std::remove((platform::ProgramDirectory() + name).c_str()); }
+
+// Clears a flag when a scope ends, however it ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+RunHooks& Hooks()
+{
+    static RunHooks hooks;
+    return hooks;
+}
+
+int CheckMailboxSettings()
+{
+    const auto& s = settings::Settings();
+    int code = kMailboxSettingsComplete;
+    if (s.pop3ServerAddress.empty())
+        code = kServerMissing;
+    if (s.login.empty())
+        code = kLoginMissing;
+    if (s.connection.empty())
+        code = kConnectionMissing;
+    if (code == kMailboxSettingsComplete && s.password.empty())
+        code = kPasswordMissing;
+    return code;
+}
+
+std::string ProgressText(int number, int count, int spamsThisRun)
+{
+    return "Message " + std::to_string(number) + " of " + std::to_string(count) +
+           ". Spams this run = " + std::to_string(spamsThisRun);
+}
+
+std::string RemoveDotStuffing(std::string_view message)
+{
+    std::string out;
+    out.reserve(message.size());
+    bool lineStart = true;
+    for (size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (lineStart && c == '.') {
+            lineStart = false;
+            continue; // the server doubled this dot
+        }
+        out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+std::string HeaderTextOf(const net::TmsHeaders& headers)
+{
+    std::string text;
+    for (const std::string& line : headers) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+ClearingRun::ClearingRun()
+{
+    msRemotePOP1.SetWinsockLoaded(true);
+    msRemotePOP1.DefaultPort = net::kPop3Port;
+    msRemotePOP1.OnNextInfoUpdated = [this](net::TagSocket&, int num) { NextInfoUpdated(num); };
+    msRemotePOP1.OnUserMessageSave = [this](net::TagSocket&, int, std::string& contents) { UserMessageSave(contents); };
+    msRemotePOP1.OnInfoUpdated = [this](net::TagSocket&) { InfoUpdated(); };
+    msRemotePOP1.OnClosed = [this](net::TagSocket&) { Closed(); };
+}
+
+ClearingRun::~ClearingRun()
+{
+    msRemotePOP1.OnNextInfoUpdated = nullptr;
+    msRemotePOP1.OnUserMessageSave = nullptr;
+    msRemotePOP1.OnInfoUpdated = nullptr;
+    msRemotePOP1.OnClosed = nullptr;
+}
+
+void ClearingRun::SetRas(net::TagRas* ras)
+{
+    ras_ = ras;
+    msRemotePOP1.SetRAS(ras);
+}
+
+void ClearingRun::SetRunStatus(const std::string& text)
+{
+    raise(Events.status, text);
+    base::WriteLog(text);
+}
+
+void ClearingRun::Perform()
+{
+    if (attemptLoopActive_)
+        return;
+    FlagScope loop(attemptLoopActive_);
+    try {
+        AttemptLoop();
+    } catch (const std::exception& e) {
+        // A failure outside the attempts (an unreadable spam database or address list, a
+        // settings file that refuses a write): reported, and the run ends as after its last
+        // attempt, so that the scheduler may start the next one.
+        outcome_ = RunOutcome::Failed;
+        base::ReportUnhandledError("ClearingRun", e);
+        base::GuardHandler("ClearingRun", [this] { EndOfRunPresentation(); });
+    }
+}
+
+void ClearingRun::AttemptLoop()
+{
+    SetRunStatus("Setting Up");
+    detect::RefreshSpamDatabase();
+    spamsThisRun_ = 0;
+    detect::DropAddressLists();
+    updateArrived_ = false;
+    lastMessageReached_ = false;
+    outcome_ = RunOutcome::NotRun;
+
+    const auto& s = settings::Settings();
+    msRemotePOP1.Server = s.pop3ServerAddress;
+    msRemotePOP1.UserName = s.login;
+    msRemotePOP1.Password = s.password;
+    msRemotePOP1.Security = net::TlsModeFromText(s.security);
+    msRemotePOP1.CAFile = s.caFile;
+    if (ras_)
+        ras_->SetService(s.connection != settings::kNoDialUpConnection ? s.connection : std::string());
+    const bool dialUp = ras_ && !ras_->Service().empty();
+
+    msRemotePOP1.KeepOpen = true;
+    attempts_ = kRunAttempts;
+    std::string failure;
+    RunOutcome failureOutcome = RunOutcome::AttemptsUsedUp;
+    while (attempts_ > 0) {
+        try {
+            msRemotePOP1.UpdateInfo();
+            if (s.stayConnected && dialUp)
+                ras_->SetOwnsConnection(false);
+            msRemotePOP1.TransferData();
+            attempts_ = kSucceeded;
+            outcome_ = RunOutcome::Completed;
+        } catch (const std::exception& e) {
+            failure = e.what();
+            // A refused login ends the run at once: the server's reply need not say "password".
+            const bool loginRefused = dynamic_cast<const net::ELoginRefused*>(&e) != nullptr;
+            failureOutcome = dynamic_cast<const TrashWriteError*>(&e) ? RunOutcome::TrashNotWritable
+                                                                      : RunOutcome::AttemptsUsedUp;
+            if (loginRefused || base::LowerCase(failure).find("password") != std::string::npos) {
+                platform::ShowBox(platform::BoxKind::Error,
+                                  "<" + failure + "> reported. This may be caused by either a wrong password or a wrong Username",
+                                  platform::Button::Ok | platform::Button::Help, kPasswordHelpTopic);
+                attempts_ = 0;
+                failureOutcome = RunOutcome::LoginRefused;
+            } else if (attempts_ > 0) {
+                attempts_ -= 1;
+            }
+            SetRunStatus(failure);
+            platform::WaitSeconds(ErrorShowSeconds);
+            try {
+                msRemotePOP1.Cancel();
+            } catch (const std::exception&) {
+                if (ras_)
+                    ras_->NoticeDisconnected();
+            }
+            SetRunStatus("Waiting to try again");
+            platform::WaitSeconds(RetryWaitSeconds);
+        }
+    }
+    if (attempts_ == 0) {
+        outcome_ = failureOutcome;
+        EndOfRunPresentation();
+        base::ReportError("running/191: ", failure);
+    }
+    if (attempts_ == kSucceeded && s.collectAfterwards)
+        callHook(Hooks().collectMail);
+}
+
+void ClearingRun::ProgressStatus(int num)
+{
+    SetRunStatus(ProgressText(num + 1, msRemotePOP1.MessageCount(), spamsThisRun_));
+    raise(Events.grandTotal, "Grand total: " + StatisticsText());
+}
+
+void ClearingRun::NextInfoUpdated(int num)
+{
+    raise(Events.classified, 0);
+    const std::string headerText = HeaderTextOf(msRemotePOP1.Info().Items(num).Headers);
+    removeProgramFile(base::kTrashStagingFileName);
+    auto& s = settings::Settings();
+    s.messageTotal += 1;
+    currentSpamCode_ = detect::IsSpam(headerText);
+    ProgressStatus(num);
+    raise(Events.classified, currentSpamCode_ > 0 ? currentSpamCode_ : 0);
+    if (currentSpamCode_ > 0) {
+        spamsThisRun_ += 1;
+        s.spamTotal += 1;
+        ProgressStatus(num);
+        // The message is deleted only after Retrieve came back, that is after its trash record
+        // is on disk; a failed record raises out of Retrieve and the message stays.
+        msRemotePOP1.Retrieve(num);
+        msRemotePOP1.Delete(num);
+    } else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
+        base::WriteLog("fc" + std::to_string(num));
+        base::WriteLog("FC" + std::to_string(msRemotePOP1.MessageCount()));
+        msRemotePOP1.Retrieve(num);
+    }
+    if (num + 1 == msRemotePOP1.MessageCount())
+        lastMessageReached_ = true;
+}
+
+void ClearingRun::UserMessageSave(std::string& contents)
+{
+    if (currentSpamCode_ > 0)
+        AppendTrashRecord(RemoveDotStuffing(contents), currentSpamCode_);
+    else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate)
+        ApplyUpdateMessage(RemoveDotStuffing(contents));
+}
+
+void ClearingRun::ApplyUpdateMessage(const std::string& contents)
+{
+    const std::string dir = platform::ProgramDirectory();
+    const std::string staging = dir + base::kTrashStagingFileName;
+    base::WriteFileString(staging, contents);
+    try {
+        msMessage1.LoadFromFile(staging);
+        if (msMessage1.Attachments.Count() == 1) {
+            // The attachment is saved under a name of ours: a name chosen by the sender could
+            // replace spambase.dat or another of the program's files before it was checked.
+            msMessage1.Attachments.Items(0).SetFileName(base::kUpdateAttachmentFileName);
+            msMessage1.SaveAttachment(0, dir);
+            updateArrived_ = detect::ApplyUpdateFile(dir + base::kUpdateAttachmentFileName) == 0;
+            removeProgramFile(base::kUpdateAttachmentFileName);
+        }
+    } catch (const std::exception& e) {
+        base::WriteLog("Update message not applied: " + std::string(e.what()));
+    }
+    msMessage1.DeleteTempFiles();
+    std::remove(staging.c_str());
+}
+
+void ClearingRun::InfoUpdated()
+{
+    if (msRemotePOP1.MessageCount() == 0)
+        lastMessageReached_ = true;
+}
+
+void ClearingRun::Closed()
+{
+    // Each step runs whatever the one before it did: a settings file that refuses the
+    // statistics must not keep the program from ending its run.
+    base::GuardHandler("running/Closed", [] { SaveStatistics(); });
+    const auto& s = settings::Settings();
+    if (!s.stayConnected && ras_ && !ras_->Service().empty()) {
+        base::GuardHandler("running/Closed", [this] { ras_->HangUp(); });
+        SetRunStatus("Hang Up Requested");
+    }
+    if (lastMessageReached_)
+        EndOfRunPresentation();
+    if (updateArrived_) {
+        base::GuardHandler("running/Closed", [] {
+            platform::ShowNotification(kUpdateNotice, base::kApplicationTitle, true);
+            detect::WarnIfDatabaseOverflow();
+        });
+    }
+    if (spamsThisRun_ > 0 && s.reviewTrash)
+        base::GuardHandler("running/Closed", [] { callHook(Hooks().reviewTrash); });
+    if (base::State().switches.run) {
+        base::WriteLog("Stopped - end of Run mode");
+        base::RemoveRunningFlag();
+        callHook(Hooks().endProgram);
+    }
+    callHook(Hooks().finishActivity);
+}
+
+void ClearingRun::EndOfRunPresentation()
+{
+    raise(Events.endOfRun);
+    callHook(Hooks().finishActivity);
+}
+
+void ClearingRun::Cancel() { Abandon(RunOutcome::Cancelled); }
+
+void ClearingRun::Abandon(RunOutcome why)
+{
+    outcome_ = why;
+    base::GuardHandler("running/Cancel", [] { SaveStatistics(); });
+    attempts_ = kCancelled;
+    // QUIT and close, then cancel whatever wait is in progress. The cancel must happen even when
+    // QUIT fails (a retrieval in progress answers it with message data), or the interrupted
+    // operation would go on and delete further messages.
+    std::string closeFailure;
+    try {
+        msRemotePOP1.Close();
+    } catch (const std::exception& e) {
+        closeFailure = e.what();
+    }
+    try {
+        msRemotePOP1.Cancel();
+    } catch (const std::exception& e) {
+        if (closeFailure.empty())
+            closeFailure = e.what();
+    }
+    if (ras_ && !ras_->Service().empty())
+        base::GuardHandler("running/Cancel", [this] { ras_->HangUp(); });
+    if (!closeFailure.empty())
+        base::WriteLog("Cancel: " + closeFailure);
+    raise(Events.cancelled);
+    callHook(Hooks().finishActivity);
+}
+
+} // namespace run
