@@ -1,7 +1,7 @@
 #include "app/Scheduler.h"
 
 #include "app/AppMain.h"
-#include "app/schedule.h"
+#include "app/DueRules.h"
 #include "app/splash.h"
 #include "app/TaskIcon.h"
 #include "base/deblog.h"

@@ -111,7 +111,9 @@ void TfrmSplash::showEvent(QShowEvent* event)
         return;
     shownOnce_ = true;
     base::Checkpoint = 2000;
-    settings::LoadSettings();
+    // A settings file that cannot be converted is reported; the timer starts all the same, with
+    // the settings as far as they were read.
+    base::GuardHandler("TfrmSplash", [] { settings::LoadSettings(); });
     base::Checkpoint = 2001;
     base::WriteLog("96");
     Timer1->start();
@@ -128,6 +130,11 @@ void TfrmSplash::closeEvent(QCloseEvent* event)
 }
 
 void TfrmSplash::Timer1Timer()
+{
+    base::GuardHandler("TfrmSplash", [this] { Tick(); });
+}
+
+void TfrmSplash::Tick()
 {
     base::Checkpoint = 2020;
     const bool first = !ticked_;
@@ -151,7 +158,9 @@ void FinishActivity()
     base::ProgramState& state = base::State();
     state.wizardLoaded = false;
     if (state.switches.tray) {
-        settings::LoadSettings();
+        // The activity ends whatever the settings file says: a file that cannot be read is
+        // reported, and the scheduler is armed again with the settings held.
+        base::GuardHandler("FinishActivity", [] { settings::LoadSettings(); });
         state.scheduleArmed = true;
         if (TfrmSplash* main = TfrmSplash::Instance()) {
             main->TaskIcon1->setActive(true);

@@ -52,6 +52,8 @@ private slots:
     void Timer1Timer();
 
 private:
+    // The work of a tick: the test modes at the first, then the scheduler.
+    void Tick();
     bool shownOnce_ = false;
     bool ticked_ = false;
     bool endRequested_ = false;

@@ -87,9 +87,14 @@ void KeepFileTail(const std::string& path, long limit)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || st.st_size <= limit)
         return;
-    const std::string content = ReadFileString(path);
-    if (static_cast<long>(content.size()) > limit)
-        WriteFileString(path, content.substr(content.size() - static_cast<size_t>(limit)));
+    // Only the tail that stays is read: the log may have grown far beyond it.
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), -limit, SEEK_END) != 0)
+        return;
+    std::string tail(static_cast<size_t>(limit), '\0');
+    tail.resize(std::fread(tail.data(), 1, tail.size(), file.get()));
+    file.reset();
+    WriteFileString(path, tail);
 }
 
 } // namespace base

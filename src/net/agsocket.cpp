@@ -224,7 +224,7 @@ void TagSocket::RaiseCanceled()
 
 void TagSocket::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void TagSocket::WaitUntil(const std::function<bool()>& done)
+void TagSocket::WaitForEvents(const std::function<bool()>& done)
 {
     ProcessMessages();
     // Every flag a wait looks at is set by an event: a socket notification, the time-out ticker,
@@ -270,7 +270,7 @@ void TagSocket::Connect()
             SocketError(err ? err : code::kHostNotFound);
         }
         Arm();
-        WaitUntil([this] { return hostResolved_ || timedOut_ || cancelled_; });
+        WaitForEvents([this] { return hostResolved_ || timedOut_ || cancelled_; });
         Disarm();
         pending_ = 0;
         if (asyncError_)
@@ -303,7 +303,7 @@ void TagSocket::Connect()
         pending_ = WINSOCK(WSAAsyncGetServByName)(window_.get(), kMsgServiceLookup, ServiceName, "tcp", buffer);
         if (pending_ != 0) {
             Arm();
-            WaitUntil([this] { return serviceResolved_ || cancelled_ || timedOut_; });
+            WaitForEvents([this] { return serviceResolved_ || cancelled_ || timedOut_; });
             Disarm();
             pending_ = 0;
             if (!asyncError_ && !timedOut_) {
@@ -332,7 +332,7 @@ void TagSocket::ConnectSocket()
             SocketError(err);
     }
     // A refused or unreachable connection is reported with its own error at once.
-    WaitUntil([this] { return connected_ || cancelled_ || timedOut_ || asyncError_; });
+    WaitForEvents([this] { return connected_ || cancelled_ || timedOut_ || asyncError_; });
     Disarm();
     if (cancelled_)
         RaiseCanceled();
@@ -372,7 +372,7 @@ void TagSocket::Handshake()
         }
         if (step == TlsSession::Step::Done)
             break;
-        WaitUntil([this, step] {
+        WaitForEvents([this, step] {
             return (step == TlsSession::Step::WantRead ? dataReady_ || closedByPeer_ : writable_) || cancelled_ ||
                    timedOut_ || asyncError_;
         });
@@ -454,7 +454,7 @@ void TagSocket::SendLine(const std::string& line)
         if (n < 0) {
             if (error != code::kWouldBlock && !cancelled_)
                 SocketError(error);
-            WaitUntil([this] { return writable_ || cancelled_ || timedOut_ || !Connected(); });
+            WaitForEvents([this] { return writable_ || cancelled_ || timedOut_ || !Connected(); });
         } else {
             sent += static_cast<std::size_t>(n);
         }
@@ -469,7 +469,7 @@ void TagSocket::SendLine(const std::string& line)
 void TagSocket::WaitForData()
 {
     Arm();
-    WaitUntil([this] { return DataAvailable() || cancelled_ || timedOut_ || asyncError_ || closedByPeer_; });
+    WaitForEvents([this] { return DataAvailable() || cancelled_ || timedOut_ || asyncError_ || closedByPeer_; });
     Disarm();
     if (cancelled_)
         RaiseCanceled();
@@ -513,7 +513,7 @@ std::string TagSocket::ReadReplyLine()
         } else if (error != code::kWouldBlock && !cancelled_) {
             SocketError(error);
         } else {
-            WaitUntil([this] { return DataAvailable() || cancelled_ || timedOut_ || closedByPeer_ || !Connected(); });
+            WaitForEvents([this] { return DataAvailable() || cancelled_ || timedOut_ || closedByPeer_ || !Connected(); });
         }
     }
     Disarm();
@@ -550,7 +550,7 @@ void TagSocket::ReadData(std::string& stream, long expectedSize)
             if (n < 0) {
                 if (error != code::kWouldBlock && !cancelled_)
                     SocketError(error);
-                WaitUntil([this] { return DataAvailable() || cancelled_ || timedOut_ || closedByPeer_ || !Connected(); });
+                WaitForEvents([this] { return DataAvailable() || cancelled_ || timedOut_ || closedByPeer_ || !Connected(); });
                 continue;
             }
             if (n == 0) // closed before the end of the block

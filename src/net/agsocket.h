@@ -135,7 +135,7 @@ protected:
     // Lets pending events run once without blocking.
     static void ProcessMessages();
     // Waits in the event loop until `done` holds.
-    void WaitUntil(const std::function<bool()>& done);
+    void WaitForEvents(const std::function<bool()>& done);
 
     void Arm();
     void Disarm();

@@ -1,5 +1,6 @@
 #include "net/agwsock.h"
 
+#include "base/error.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSocketNotifier>
@@ -395,8 +396,10 @@ int WinsockCodeOfLookup(int gai)
 
 void NotifyWindow::deliver(int msg, std::uintptr_t wParam, std::uint32_t lParam)
 {
+    // Messages arrive from the event loop (socket notifiers, posted replies, dial events):
+    // nothing the component's handlers raise may go further than here.
     if (procedure_)
-        procedure_(msg, wParam, lParam);
+        base::GuardHandler("NotifyWindow", [&] { procedure_(msg, wParam, lParam); });
 }
 
 bool NotifyWindow::event(QEvent* e)

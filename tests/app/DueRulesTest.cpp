@@ -1,4 +1,4 @@
-#include "app/schedule.h"
+#include "app/DueRules.h"
 
 #include "settings/keys.h"
 
