@@ -129,7 +129,12 @@ std::string UsageText()
         "\n"
         "Without switches the argument is a file to process: a spam database update\n"
         "(.sorrelindupdate, .sru14, .sor, .sru) or a mailer data file (.mailerdata, .mld14,\n"
-        ".mai, .mld). Other files are ignored.\n";
+        ".mai, .mld). Other files are ignored.\n"
+        "\n"
+        "Exit status: 0 done (also with nothing to do), 1 an error was reported or the run was\n"
+        "cancelled, 2 the command line was not understood; after /r also 3 the run failed after\n"
+        "all its attempts, 4 the server refused the login, 5 the trash file could not be written,\n"
+        "6 the mailbox settings are incomplete.\n";
     return text;
 }
 

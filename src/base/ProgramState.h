@@ -19,8 +19,7 @@ inline constexpr int kExitUsage = 2;              // the command line was not un
 inline constexpr int kExitAttemptsUsedUp = 3;     // the run failed after all its attempts
 inline constexpr int kExitLoginRefused = 4;       // the server refused the login
 inline constexpr int kExitTrashNotWritable = 5;   // the trash file could not be written
-inline constexpr int kExitSettingsIncomplete = 6; // settings incomplete, or no password to be had
-inline constexpr int kExitRunInProgress = 7;      // another clearing run is in progress
+inline constexpr int kExitSettingsIncomplete = 6; // the mailbox settings are incomplete
 
 // Which switches the command line holds.
 struct Switches {

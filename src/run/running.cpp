@@ -92,15 +92,15 @@ bool TfrmRun::Busy() const { return run_.AttemptLoopActive(); }
 
 void TfrmRun::Begin(bool minimized)
 {
-    show();
+    // One show, in its final state: showing starts the run, and a run that ends at once (settings
+    // incomplete in run mode) hides the window again before show() returns.
     move(platform::kOffScreen, platform::kOffScreen);
-    if (minimized) {
-        showMinimized();
+    setWindowState(minimized ? Qt::WindowMinimized : Qt::WindowNoState);
+    if (minimized)
         QApplication::setApplicationDisplayName(QString::fromLatin1(kClearingTitle));
-    } else {
-        showNormal();
-    }
-    platform::PlaceNearLowerRight(this);
+    show();
+    if (isVisible())
+        platform::PlaceNearLowerRight(this);
 }
 
 void TfrmRun::ShowStatus(const std::string& text)
