@@ -1,6 +1,7 @@
 #include "app/NewSplash.h"
 
 #include "app/TaskIcon.h"
+#include "app/seeding.h"
 #include "base/deblog.h"
 #include "base/FileNames.h"
 #include "base/readastr.h"
@@ -113,6 +114,9 @@ std::unique_ptr<TfrmNewSplash> RunStartupSteps(const CommandLine& commandLine)
     const std::string dir = platform::ProgramDirectory();
     if (::chdir(dir.c_str()) != 0)
         base::WriteLog("Cannot change to the program directory " + dir);
+    // An installed program's per-user directory receives the shipped data it lacks or that an
+    // upgrade brought.
+    SeedUserProgramDirectory();
 
     base::Checkpoint = 2;
     base::WriteFileString(dir + base::kRunningFlagName, std::string(1, '\x02'));

@@ -210,6 +210,20 @@ int LoadSpamDatabase(const std::string& path)
     return kDatabaseLoaded;
 }
 
+std::optional<std::string> DatabaseFileSequence(const std::string& path)
+{
+    const std::string raw = base::ReadFileString(path);
+    if (raw.size() < kMinimumDatabaseSize)
+        return std::nullopt;
+    const std::string text = base::UnscrambleText(raw, kDatabaseSaltPosition);
+    if (text.size() < kMinimumDatabaseSize)
+        return std::nullopt;
+    const std::string versionBlock = GetMarkedField(kVersionField, text);
+    if (versionBlock.find(kDatabaseFormatMarker) == std::string::npos)
+        return std::nullopt;
+    return base::GetHeaderField("Sequence: ", versionBlock);
+}
+
 int ApplyUpdateFile(const std::string& path)
 {
     if (!fileExists(path))

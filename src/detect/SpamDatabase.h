@@ -11,6 +11,7 @@
 //
 // Every operation runs on the user-interface thread; loading lets pending events run twice.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,12 @@ long long FieldChecksum(std::string_view field);
 // Throws platform::ProfileWriteError when the settings file cannot be written, and
 // base::FileError when the file exists but cannot be read.
 int LoadSpamDatabase(const std::string& path);
+
+// The Sequence line of a database file's version block, without loading it into the held lists
+// (the settings file is not touched). Empty when the file is missing, shorter than the minimum,
+// its descrambled text is too short or its version block lacks the format marker: a file this
+// program could not load. Throws base::FileError when the file exists but cannot be read.
+std::optional<std::string> DatabaseFileSequence(const std::string& path);
 
 // Validates an update file by loading it and, when it loads, copies it unchanged over
 // spambase.dat in the program directory and logs "Vedazeve update to " + the version text.

@@ -31,11 +31,10 @@ std::optional<std::string_view> sectionLine(std::string_view line)
 
 } // namespace
 
-std::vector<std::string> ImportMailerData(const std::string& path)
+std::vector<std::string> MergeMailerData(const std::string& path, const std::string& databasePath)
 {
     const std::string content = base::ReadFileString(path);
-    platform::ProfileFile database(platform::ProgramDirectory() + base::kMailerDatabaseName,
-                                   platform::ProfileAccess::Shared);
+    platform::ProfileFile database(databasePath, platform::ProfileAccess::Shared);
     std::vector<std::string> imported;
     std::optional<std::string> section;
 
@@ -51,6 +50,13 @@ std::vector<std::string> ImportMailerData(const std::string& path)
             continue;
         database.WriteString(*section, line.substr(0, eq), line.substr(eq + 1));
     }
+    return imported;
+}
+
+std::vector<std::string> ImportMailerData(const std::string& path)
+{
+    const std::vector<std::string> imported =
+        MergeMailerData(path, platform::ProgramDirectory() + base::kMailerDatabaseName);
 
     std::error_code ec;
     if (!std::filesystem::exists(platform::ProgramDirectory() + base::kInstallerMailerFlagName, ec)) {

@@ -30,44 +30,36 @@ std::string homeDirectory()
     return home.empty() ? std::string("/tmp") : home;
 }
 
+// A base directory of the desktop: the variable when it holds an absolute path (the base
+// directory specification ignores relative ones), else the fallback under the home directory.
+std::string xdgBaseDirectory(const char* variable, const char* fallbackUnderHome)
+{
+    const std::string dir = envOrEmpty(variable);
+    return WithTrailingSlash(!dir.empty() && dir.front() == '/' ? dir : homeDirectory() + fallbackUnderHome);
+}
+
 bool isWritableDirectory(const std::string& dir)
 {
     return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
-// Copies the shipped data files into a freshly made program directory, looking beside the
-// executable first and then in <prefix>/share/sorrelind/. Existing files are never replaced.
-void seedProgramDirectory(const std::string& dir)
-{
-    const std::string exeDir = ExecutableDirectory();
-    const std::string sources[] = {exeDir, exeDir + "../share/sorrelind/"};
-    for (const char* name : kShippedDataFiles) {
-        const fs::path target = fs::path(dir) / name;
-        std::error_code ec;
-        if (fs::exists(target, ec))
-            continue;
-        for (const auto& src : sources) {
-            const fs::path from = fs::path(src) / name;
-            if (fs::exists(from, ec)) {
-                fs::copy_file(from, target, ec);
-                break;
-            }
-        }
-    }
-}
+constexpr const char* kInstalledDataSubdirectory = "../share/sorrelind/";
 
 std::string resolveProgramDirectory()
 {
     std::string home = envOrEmpty("SORRELIND_HOME");
     if (!home.empty())
         return WithTrailingSlash(home);
-    std::string exeDir = ExecutableDirectory();
-    if (isWritableDirectory(exeDir))
+    const std::string exeDir = ExecutableDirectory();
+    if (!IsInstalledProgram() && isWritableDirectory(exeDir))
         return exeDir;
-    std::string dir = homeDirectory() + "/.local/share/sorrelind/";
+    const std::string dir = UserDataDirectory();
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    seedProgramDirectory(dir);
+    if (!fs::exists(dir, ec)) {
+        // The program directory keeps the trash file, copies of the user's mail.
+        fs::create_directories(dir, ec);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
     return dir;
 }
 
@@ -89,6 +81,33 @@ std::string ExecutableDirectory()
     return WithTrailingSlash(exe.parent_path().string());
 }
 
+bool IsInstalledProgram()
+{
+    const fs::path exeDir = fs::path(ExecutableDirectory()).parent_path();
+    std::error_code ec;
+    return exeDir.filename() == "bin" &&
+           fs::is_directory(fs::path(ExecutableDirectory()) / kInstalledDataSubdirectory, ec);
+}
+
+std::string ShippedDataDirectory()
+{
+    if (!IsInstalledProgram())
+        return ExecutableDirectory();
+    std::error_code ec;
+    const fs::path dir = fs::weakly_canonical(fs::path(ExecutableDirectory()) / kInstalledDataSubdirectory, ec);
+    return WithTrailingSlash(ec ? ExecutableDirectory() + kInstalledDataSubdirectory : dir.string());
+}
+
+std::string UserDataDirectory()
+{
+    return xdgBaseDirectory("XDG_DATA_HOME", "/.local/share") + "sorrelind/";
+}
+
+std::string ConfigHomeDirectory()
+{
+    return xdgBaseDirectory("XDG_CONFIG_HOME", "/.config");
+}
+
 std::string ProgramDirectory()
 {
     auto& cached = cachedProgramDirectory();
@@ -105,11 +124,7 @@ void SetProgramDirectory(const std::string& dir)
 std::string SettingsDirectory()
 {
     std::string dir = envOrEmpty("SORRELIND_CONFIG_DIR");
-    if (dir.empty()) {
-        std::string xdg = envOrEmpty("XDG_CONFIG_HOME");
-        dir = xdg.empty() ? homeDirectory() + "/.config/sorrelind" : xdg + "/sorrelind";
-    }
-    dir = WithTrailingSlash(dir);
+    dir = dir.empty() ? ConfigHomeDirectory() + "sorrelind/" : WithTrailingSlash(dir);
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
         fs::create_directories(dir, ec);

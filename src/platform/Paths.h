@@ -2,12 +2,20 @@
 // Where the program keeps its files.
 //
 // The program directory holds the data files, the flag files and the debug log and is the
-// working directory. It is $SORRELIND_HOME when set; else the directory of the executable when
-// that is writable; else ~/.local/share/sorrelind/, created on first use and seeded with the
-// shipped data files found beside the executable (or in <prefix>/share/sorrelind/).
+// working directory. It is $SORRELIND_HOME when set; else, for a program that is not installed
+// (a build tree or an unpacked copy), the directory of the executable when that is writable;
+// else the per-user data directory ($XDG_DATA_HOME/sorrelind/ or ~/.local/share/sorrelind/),
+// created (mode 0700) on first use. Start-up seeds it from the shipped data directory.
+//
+// An installed program's executable lies in <prefix>/bin/ and its shipped data (spam database,
+// mailer database, help pages, desktop entry templates) in <prefix>/share/sorrelind/; an
+// installed program never keeps its files beside the executable, even when it may write there
+// (root running /usr/bin/sorrelind). A program that is not installed has its shipped data beside
+// the executable.
 //
 // The settings directory holds sorrlind.ini: $SORRELIND_CONFIG_DIR when set; else
-// $XDG_CONFIG_HOME/sorrelind/; else ~/.config/sorrelind/.
+// $XDG_CONFIG_HOME/sorrelind/; else ~/.config/sorrelind/. (The XDG variables count only when
+// they hold absolute paths.)
 //
 // Both are returned with a trailing "/".
 
@@ -15,11 +23,20 @@
 
 namespace platform {
 
-// Files shipped with the program and copied into a fresh program directory.
-inline constexpr const char* kShippedDataFiles[] = {"spambase.dat", "MAILER.DAT"};
-
 // The directory of the running executable with a trailing "/".
 std::string ExecutableDirectory();
+
+// Whether the executable belongs to an installation: it lies in a directory named "bin" beside
+// which share/sorrelind/ exists.
+bool IsInstalledProgram();
+
+// Where the shipped data files are read from: <prefix>/share/sorrelind/ for an installed
+// program, else the directory of the executable.
+std::string ShippedDataDirectory();
+
+// The per-user program directory of an installed program: $XDG_DATA_HOME/sorrelind/ when that
+// variable holds an absolute path, else ~/.local/share/sorrelind/. Not created here.
+std::string UserDataDirectory();
 
 // Resolved once per process, then cached; SetProgramDirectory replaces the cached value.
 std::string ProgramDirectory();
@@ -27,6 +44,9 @@ void SetProgramDirectory(const std::string& dir);
 
 // Not cached: follows the environment at every call; created (mode 0700) when missing.
 std::string SettingsDirectory();
+
+// The user's configuration base directory: $XDG_CONFIG_HOME, else ~/.config/. Not created here.
+std::string ConfigHomeDirectory();
 
 // A path with a trailing "/" added when it has none.
 std::string WithTrailingSlash(std::string path);

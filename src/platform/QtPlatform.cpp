@@ -42,8 +42,10 @@ void InstallQtServices()
     if (!offscreen) {
         SetBeepHandler([] { QApplication::beep(); });
         SetHelpHandler([](int context) {
-            // The help pages ship beside the program; each topic is an anchor "topic-N".
-            for (const std::string& dir : {ProgramDirectory(), ExecutableDirectory()}) {
+            // The help pages are read where they were shipped (beside the program, or in
+            // <prefix>/share/sorrelind/help/), unless the program directory has its own; each
+            // topic is an anchor "topic-N".
+            for (const std::string& dir : {ProgramDirectory(), ShippedDataDirectory()}) {
                 QFileInfo page(QString::fromLocal8Bit(dir + "help/sorrlind.html"));
                 if (page.exists()) {
                     QUrl url = QUrl::fromLocalFile(page.absoluteFilePath());
