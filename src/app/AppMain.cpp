@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/QtPlatform.h"
 #include "run/ClearingRun.h"
+#include "run/perform.h"
 #include "run/running.h"
 
 #include <QSocketNotifier>
@@ -122,8 +123,15 @@ void InstallRunHooks()
     run::RunHooks& hooks = run::Hooks();
     hooks.finishActivity = [] { FinishActivity(); };
     hooks.endProgram = [] { QCoreApplication::exit(0); };
-    // The trash review window and the mail collection take these places once they exist.
-    hooks.reviewTrash = [] { base::WriteLog("Trash review: the review window is not available in this version"); };
+    // Without a display nobody can see or close the review window: in run mode from cron or a
+    // systemd timer the run would wait for it for ever. The records stay in the trash file.
+    hooks.reviewTrash = [] {
+        if (platform::IsHeadless() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+            base::WriteLog("Trash review: no display, the review window is not opened");
+        else
+            run::ReviewTrash();
+    };
+    // The mail collection takes this place once it exists.
     hooks.collectMail = [] { base::WriteLog("Collect mail: mail collection is not available in this version"); };
 }
 
@@ -163,12 +171,13 @@ int RunApplication(int argc, char** argv)
             status = mainWindow.ExitCode();
         } else {
             // The windows that live as long as the program: the run window with its dial-up
-            // component, and the scheduler that starts runs. The wizard pages and the trash
-            // review window join them here as their subsystems provide them.
+            // component, the trash review window, and the scheduler that starts runs. The wizard
+            // pages join them here as their subsystem provides them.
             net::TagRas dialUp;
             run::ClearingRun clearingRun;
             clearingRun.SetRas(&dialUp);
             run::TfrmRun runWindow(clearingRun);
+            run::TfrmPerform reviewWindow;
             TScheduler scheduler(mainWindow, runWindow);
             InstallRunHooks();
             mainWindow.show();

@@ -10,6 +10,8 @@ inline constexpr const char* kTrashFileName = "trash.dat";
 inline constexpr const char* kTrashStagingFileName = "tmp$2$_$.tmp";
 // The attachment of a database update message, saved under this name before it is applied.
 inline constexpr const char* kUpdateAttachmentFileName = "update$_$.tmp";
+// The folder of messages the trash review exports or proposes for saving (created on first use).
+inline constexpr const char* kExportFolderName = "Exported Messages";
 // The user's address lists.
 inline constexpr const char* kAlwaysRejectFileName = "Unwanted.dat";
 inline constexpr const char* kAlwaysAcceptFileName = "wanted.dat";

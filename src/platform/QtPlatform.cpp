@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtFileDialogs.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
 
@@ -36,6 +37,9 @@ void InstallQtServices()
         setDialogs(std::make_unique<ConsoleDialogs>());
     else
         setDialogs(std::make_unique<QtDialogs>());
+    // Without a display nobody can pick a file: the default backend cancels every save.
+    if (!offscreen && !IsHeadless())
+        setFileDialogs(std::make_unique<QtFileDialogs>());
 
     SetShellHandler(DesktopShellAction);
 

@@ -12,7 +12,8 @@ bool IsHeadless();
 void PrepareQtPlatform();
 
 // Call after constructing QApplication: message boxes become QMessageBox windows (console boxes
-// when headless), help opens the shipped HTML help, Beep uses the desktop's bell, and
+// when headless), the save dialog a QFileDialog (cancelled when headless), help opens the
+// shipped HTML help, Beep uses the desktop's bell, and
 // OpenWithShell starts programs and opens documents on the desktop.
 void InstallQtServices();
 

@@ -19,4 +19,14 @@ void PlaceNearLowerRight(QWidget* window)
     window->move(left, top);
 }
 
+void PlaceAtScreenCentre(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !window)
+        return;
+    const QRect area = screen->geometry();
+    const QSize frame = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+}
+
 } // namespace platform

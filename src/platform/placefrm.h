@@ -1,5 +1,6 @@
 #pragma once
-// Placing the run window near the lower right corner of the screen.
+// Placing windows: the run window near the lower right corner of the screen, the trash review
+// window in its centre.
 
 class QWidget;
 
@@ -11,5 +12,8 @@ inline constexpr int kOffScreen = -5000;
 // Left edge (screen width - window width) x 0.95, top edge (screen height - window height) x
 // 0.90, each rounded to the nearest pixel.
 void PlaceNearLowerRight(QWidget* window);
+
+// The window's frame centred on the primary screen.
+void PlaceAtScreenCentre(QWidget* window);
 
 } // namespace platform
