@@ -47,8 +47,12 @@ Button QtDialogs::show(const Box& box)
         mb.exec();
         auto it = ours.find(mb.clickedButton());
         Button answer = it == ours.end() ? DefaultButton(box.buttons) : it->second;
-        if (box.buttons.has(Button::Cancel) && it == ours.end())
+        // Closed without a button: Cancel where there is one, and never Yes. A box whose loop
+        // returns at once (the program is ending) has asked nobody.
+        if (it == ours.end() && box.buttons.has(Button::Cancel))
             answer = Button::Cancel;
+        else if (it == ours.end() && box.buttons.has(Button::No))
+            answer = Button::No;
         if (answer != Button::Help)
             return answer;
         ShowHelp(box.helpContext);

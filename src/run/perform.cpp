@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <exception>
+#include <utility>
 
 namespace run {
 
@@ -91,8 +92,9 @@ public:
             return {};
         switch (index.column()) {
         case 0: return role == Qt::DisplayRole ? QVariant(QString(QLatin1Char(row.status))) : QVariant();
-        case 1: return fromBytes(row.from);
-        case 2: return fromBytes(row.subject);
+        // Blanks and tabs around a value would only push it behind the cell's ellipsis.
+        case 1: return fromBytes(row.from).trimmed();
+        case 2: return fromBytes(row.subject).trimmed();
         default: return {};
         }
     }
@@ -286,15 +288,8 @@ TfrmPerform* TfrmPerform::Instance() { return gInstance; }
 template <typename F>
 void TfrmPerform::guarded(const char* place, F&& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
+    if (!base::GuardHandler(place, std::forward<F>(handler)))
         setBusyCursor(false);
-        base::ReportError(place, e.what());
-    } catch (...) {
-        setBusyCursor(false);
-        base::ReportError(place, "unknown error");
-    }
 }
 
 std::string TfrmPerform::RetainCaption() const

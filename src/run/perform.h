@@ -96,7 +96,7 @@ private:
     void refocusRetains();
     void setBusyCursor(bool busy);
     int helpContextOf(const QWidget* widget) const;
-    // Runs a handler; an error escaping it is reported with the place and the window goes on.
+    // Runs a handler through base::GuardHandler; after an error it also restores the cursor.
     template <typename F>
     void guarded(const char* place, F&& handler);
 

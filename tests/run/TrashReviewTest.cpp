@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <filesystem>
@@ -145,6 +146,15 @@ TEST_F(Review, ListsEveryRecordOldestFirstAndSelectingMarksItViewedInListAndFile
     window->ReviewTrash();
     EXPECT_EQ(cell(1, 0), "V");
     EXPECT_EQ(cell(0, 0), "?");
+}
+
+TEST_F(Review, TheListOpensScrolledToItsNewestRecords)
+{
+    open(trashOf(1, 40));
+    const QScrollBar* bar = window->ListView1->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    window->btnClose->click();
 }
 
 TEST_F(Review, CloseKeepsTheRetainedNewestRecords)
