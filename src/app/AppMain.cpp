@@ -11,6 +11,7 @@
 #include "platform/QtPlatform.h"
 #include "run/ClearingRun.h"
 #include "run/perform.h"
+#include "run/preview.h"
 #include "run/running.h"
 
 #include <QSocketNotifier>
@@ -149,6 +150,11 @@ int RunApplication(int argc, char** argv)
         std::fprintf(stderr, "sorrelind: %s\nTry 'sorrelind --help' for more information.\n",
                      commandLine.error.c_str());
         return base::kExitUsage;
+    case CommandAction::Preview: {
+        // Headers only, printed to stdout: no window, no start-up steps, no flag file.
+        QCoreApplication application(argc, argv);
+        return run::RunPreview(stdout, stderr);
+    }
     case CommandAction::ProcessFile:
         commandLine.fileName = absoluteFromStartDirectory(commandLine.fileName);
         break;

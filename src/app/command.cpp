@@ -62,11 +62,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     CommandLine cl;
     bool anySwitch = false;
+    bool preview = false;
     for (const std::string& arg : args) {
         cl.text += arg;
         if (arg == "--help" || arg == "--version") {
             if (cl.action != CommandAction::Help && cl.action != CommandAction::Version)
                 cl.action = arg == "--help" ? CommandAction::Help : CommandAction::Version;
+            continue;
+        }
+        if (arg == "--preview") {
+            preview = true;
             continue;
         }
         if (isSwitchGroup(arg)) {
@@ -94,6 +99,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         return cl;
     if (!cl.error.empty()) {
         cl.action = CommandAction::Invalid;
+        return cl;
+    }
+    if (preview) {
+        if (anySwitch || !cl.fileName.empty()) {
+            cl.action = CommandAction::Invalid;
+            cl.error = "--preview takes no switches or file";
+            return cl;
+        }
+        cl.action = CommandAction::Preview;
         return cl;
     }
     if (anySwitch) {
@@ -124,6 +138,9 @@ std::string UsageText()
         text += line + std::string(a.help) + "\n";
     }
     text +=
+        "      --preview         list the messages a clearing run would move to the trash, one\n"
+        "                        line each (number, spam code, From, Subject), and a summary;\n"
+        "                        reads headers only and changes nothing on the server\n"
         "      --help            print this help and end\n"
         "      --version         print the version and end\n"
         "\n"

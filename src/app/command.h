@@ -19,6 +19,7 @@ enum class CommandAction {
     ProcessFile, // the command line names a file (possibly empty: none given)
     Help,        // --help: print the usage and end
     Version,     // --version: print the version and end
+    Preview,     // --preview: list what a clearing run would trash, change nothing, end
     Invalid,     // an unknown "--" option: print the error and the usage hint, end with status 2
 };
 

@@ -168,7 +168,7 @@ long long FieldChecksum(std::string_view field)
     return sum;
 }
 
-int LoadSpamDatabase(const std::string& path)
+int LoadSpamDatabase(const std::string& path, RecordSequence record)
 {
     const std::string raw = base::ReadFileString(path);
     if (raw.size() < kMinimumDatabaseSize)
@@ -205,8 +205,9 @@ int LoadSpamDatabase(const std::string& path)
     held().versionText = date + " Sequence: " + sequence;
     held().loaded = true;
 
-    settings::SettingsProfile().WriteString(settings::kGeneralSection, settings::kSequence,
-                                            sequence);
+    if (record == RecordSequence::Yes)
+        settings::SettingsProfile().WriteString(settings::kGeneralSection, settings::kSequence,
+                                                sequence);
     return kDatabaseLoaded;
 }
 

@@ -75,7 +75,10 @@ long long FieldChecksum(std::string_view field);
 // the sequence is written to the settings file (section "General", key "Sequence").
 // Throws platform::ProfileWriteError when the settings file cannot be written, and
 // base::FileError when the file exists but cannot be read.
-int LoadSpamDatabase(const std::string& path);
+// With RecordSequence::No the settings file is left alone (a look at the mailbox that must
+// change no file).
+enum class RecordSequence { Yes, No };
+int LoadSpamDatabase(const std::string& path, RecordSequence record = RecordSequence::Yes);
 
 // The Sequence line of a database file's version block, without loading it into the held lists
 // (the settings file is not touched). Empty when the file is missing, shorter than the minimum,

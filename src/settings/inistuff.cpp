@@ -40,7 +40,7 @@ void applyScheduleOption(Schedule& current, Schedule option, bool selected)
 
 } // namespace
 
-void LoadSettings()
+void LoadSettings(ReadablePassword conversion)
 {
     const std::string_view D = kDefaultSection;
     platform::ProfileFile ini = SettingsProfile();
@@ -56,13 +56,15 @@ void LoadSettings()
 
     base::Checkpoint = 1003;
     const std::string readable = ini.ReadString(D, kPassword, "");
-    if (!readable.empty()) {
+    if (!readable.empty() && conversion == ReadablePassword::Convert) {
         ini.WriteString(D, kEPassword, EncodePassword(readable));
         ini.DeleteKey(D, kPassword);
     }
 
     base::Checkpoint = 1004;
-    r.password = DecodePassword(ini.ReadString(D, kEPassword, ""));
+    r.password = !readable.empty() && conversion == ReadablePassword::Keep
+                     ? readable
+                     : DecodePassword(ini.ReadString(D, kEPassword, ""));
 
     // The last option in this order that reads true wins: OnDemand over Daily over Every.
     base::Checkpoint = 1005;

@@ -52,7 +52,9 @@ SettingsRecord& Settings();
 // A readable Password key is converted: its scrambled form is written to EPassword and the key
 // deleted. Sets the checkpoint code per step (1001...) and 1999 when done.
 // Throws platform::ProfileWriteError when that conversion cannot write the file.
-void LoadSettings();
+// With ReadablePassword::Keep the conversion is left for a later load and the file is only read.
+enum class ReadablePassword { Convert, Keep };
+void LoadSettings(ReadablePassword readable = ReadablePassword::Convert);
 
 // Writes the record's keys to the settings file (the password freshly scrambled) and the three
 // address lists to Unwanted.dat, wanted.dat and MyAddresses.dat in the program directory.

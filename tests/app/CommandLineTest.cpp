@@ -44,6 +44,9 @@ TEST(CommandLine, SwitchesFilesAndOptions)
         {"help wins", {"/t", "--help"}, CommandAction::Help, "t", "", "/t--help"},
         {"version", {"--version", "--help"}, CommandAction::Version, "", "", "--version--help"},
         {"unknown option", {"--trayy"}, CommandAction::Invalid, "", "", "--trayy"},
+        {"preview", {"--preview"}, CommandAction::Preview, "", "", "--preview"},
+        {"preview takes no switch", {"--preview", "/r"}, CommandAction::Invalid, "r", "", "--preview/r"},
+        {"preview takes no file", {"--preview", "x.sor"}, CommandAction::Invalid, "", "", "--previewx.sor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
