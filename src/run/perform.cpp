@@ -230,30 +230,20 @@ TfrmPerform::TfrmPerform(QWidget* parent)
     });
     connect(ListView1, &QTableView::customContextMenuRequested, this, &TfrmPerform::showPopupMenu);
 
-    connect(mnuSaveMessageAs, &QAction::triggered, this, [this] {
-        guarded("perform/SaveMessageAs", [this] {
-            if (const int k = selectedRecord()) {
-                review_.SaveMessageAs(k);
-                showRecord(k - 1, false);
-            }
+    // The record commands act on the selected record, then show it again (it is marked viewed).
+    const auto recordCommand = [this](QAction* action, const char* place, void (TrashReview::*command)(int)) {
+        connect(action, &QAction::triggered, this, [this, place, command] {
+            guarded(place, [this, command] {
+                if (const int k = selectedRecord()) {
+                    (review_.*command)(k);
+                    showRecord(k - 1, false);
+                }
+            });
         });
-    });
-    connect(mnuOpenInTextEditor, &QAction::triggered, this, [this] {
-        guarded("perform/OpenInTextEditor", [this] {
-            if (const int k = selectedRecord()) {
-                review_.OpenInTextEditor(k);
-                showRecord(k - 1, false);
-            }
-        });
-    });
-    connect(mnuAddToAlwaysAccept, &QAction::triggered, this, [this] {
-        guarded("perform/AddToAlwaysAccept", [this] {
-            if (const int k = selectedRecord()) {
-                review_.AddToAlwaysAccept(k);
-                showRecord(k - 1, false);
-            }
-        });
-    });
+    };
+    recordCommand(mnuSaveMessageAs, "perform/SaveMessageAs", &TrashReview::SaveMessageAs);
+    recordCommand(mnuOpenInTextEditor, "perform/OpenInTextEditor", &TrashReview::OpenInTextEditor);
+    recordCommand(mnuAddToAlwaysAccept, "perform/AddToAlwaysAccept", &TrashReview::AddToAlwaysAccept);
     connect(mnuShowHeaders, &QAction::triggered, this, [this] {
         guarded("perform/ShowHeaders", [this] {
             review_.ToggleShowHeaders();
