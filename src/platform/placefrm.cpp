@@ -7,26 +7,25 @@
 
 namespace platform {
 
-void PlaceNearLowerRight(QWidget* window)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || !window)
-        return;
-    const QSize area = screen->size();
-    const QSize frame = window->frameGeometry().size();
-    const int left = static_cast<int>(std::lround((area.width() - frame.width()) * 0.95));
-    const int top = static_cast<int>(std::lround((area.height() - frame.height()) * 0.90));
-    window->move(left, top);
-}
+namespace {
 
-void PlaceAtScreenCentre(QWidget* window)
+// Moves the window's frame to the given fractions of the room the primary screen leaves it,
+// each position rounded to the nearest pixel.
+void placeOnScreen(QWidget* window, double across, double down)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || !window)
         return;
     const QRect area = screen->geometry();
     const QSize frame = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    window->move(area.x() + static_cast<int>(std::lround((area.width() - frame.width()) * across)),
+                 area.y() + static_cast<int>(std::lround((area.height() - frame.height()) * down)));
 }
+
+} // namespace
+
+void PlaceNearLowerRight(QWidget* window) { placeOnScreen(window, 0.95, 0.90); }
+
+void PlaceAtScreenCentre(QWidget* window) { placeOnScreen(window, 0.5, 0.5); }
 
 } // namespace platform
