@@ -127,7 +127,7 @@ void InstallRunHooks()
     // Without a display nobody can see or close the review window: in run mode from cron or a
     // systemd timer the run would wait for it for ever. The records stay in the trash file.
     hooks.reviewTrash = [] {
-        if (platform::IsHeadless() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        if (!platform::UserCanAnswer())
             base::WriteLog("Trash review: no display, the review window is not opened");
         else
             run::ReviewTrash();

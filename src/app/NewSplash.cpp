@@ -1,7 +1,7 @@
 #include "app/NewSplash.h"
 
-#include "app/TaskIcon.h"
 #include "app/seeding.h"
+#include "app/TaskIcon.h"
 #include "base/deblog.h"
 #include "base/FileNames.h"
 #include "base/readastr.h"

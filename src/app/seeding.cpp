@@ -1,10 +1,10 @@
 #include "app/seeding.h"
 
+#include "base/deblog.h"
 #include "base/FileNames.h"
+#include "base/hexstuf.h"
 #include "base/Md5unit.h"
 #include "base/ParseField.h"
-#include "base/deblog.h"
-#include "base/hexstuf.h"
 #include "base/readastr.h"
 #include "detect/SpamDatabase.h"
 #include "mailer/selmailr.h"

@@ -23,6 +23,11 @@ bool IsHeadless()
     return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
+bool UserCanAnswer()
+{
+    return !IsHeadless() && QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
 void PrepareQtPlatform()
 {
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
@@ -33,12 +38,12 @@ void PrepareQtPlatform()
 void InstallQtServices()
 {
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-    if (offscreen || IsHeadless())
+    if (!UserCanAnswer())
         setDialogs(std::make_unique<ConsoleDialogs>());
     else
         setDialogs(std::make_unique<QtDialogs>());
     // Without a display nobody can pick a file: the default backend cancels every save.
-    if (!offscreen && !IsHeadless())
+    if (UserCanAnswer())
         setFileDialogs(std::make_unique<QtFileDialogs>());
 
     SetShellHandler(DesktopShellAction);

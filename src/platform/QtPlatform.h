@@ -7,6 +7,10 @@ namespace platform {
 // True when neither DISPLAY nor WAYLAND_DISPLAY is set.
 bool IsHeadless();
 
+// True when the program's windows are seen by someone who can answer them: a display, and a Qt
+// platform other than offscreen. Without one, nothing may wait for the user.
+bool UserCanAnswer();
+
 // Call before constructing QApplication: without a display (and without an explicit
 // QT_QPA_PLATFORM) selects the offscreen platform so the program can run from cron or CI.
 void PrepareQtPlatform();

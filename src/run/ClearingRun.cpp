@@ -310,8 +310,11 @@ void ClearingRun::Closed()
         base::GuardHandler("running/Closed", [this] { ras_->HangUp(); });
         SetRunStatus("Hang Up Requested");
     }
+    // The run goes out of sight here; FinishActivity follows at the end of these steps, after
+    // the notice and the trash review: in run mode it ends the program, and a review opened
+    // after that could not ask its questions.
     if (lastMessageReached_)
-        EndOfRunPresentation();
+        raise(Events.endOfRun);
     if (updateArrived_) {
         base::GuardHandler("running/Closed", [] {
             platform::ShowNotification(kUpdateNotice, base::kApplicationTitle, true);

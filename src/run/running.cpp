@@ -5,6 +5,7 @@
 #include "base/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/placefrm.h"
+#include "platform/QtPlatform.h"
 #include "run/ClearingRun.h"
 #include "settings/inistuff.h"
 
@@ -27,7 +28,10 @@ const char* const kPasswordPrompt = "You prefer to enter your password on each c
 const char* const kIncompleteSettings =
     "The properties are not fully set up. To fix this, run the \"Sorrelind\" - Properties\" item in "
     "the Windows Start Menu. You may also right click the Sorrelind tray icon if you have one.";
-// The task bar text while a minimised run window is all there is to see.
+const char* const kNoPasswordHere =
+    "No password is stored for the mailbox, and without a display none can be typed. Store it "
+    "with the properties wizard (sorrelind /p) to clear the mailbox from a timer.";
+// The task bar text of a minimised run.
 const char* const kClearingTitle = "Clearing - Sorrelind";
 
 } // namespace
@@ -96,11 +100,14 @@ void TfrmRun::Begin(bool minimized)
     // incomplete in run mode) hides the window again before show() returns.
     move(platform::kOffScreen, platform::kOffScreen);
     setWindowState(minimized ? Qt::WindowMinimized : Qt::WindowNoState);
-    if (minimized)
-        QApplication::setApplicationDisplayName(QString::fromLatin1(kClearingTitle));
     show();
-    if (isVisible())
-        platform::PlaceNearLowerRight(this);
+    if (!isVisible())
+        return;
+    platform::PlaceNearLowerRight(this);
+    // A minimised run is seen only in the task bar, which shows the window's title. (The
+    // application's display name is left alone: Qt would append it to every window title.)
+    if (minimized)
+        setWindowTitle(QString::fromLatin1(kClearingTitle));
 }
 
 void TfrmRun::ShowStatus(const std::string& text)
@@ -148,7 +155,13 @@ void TfrmRun::FormShow()
     base::WriteLog(info2);
 
     const int check = CheckMailboxSettings();
-    if (check == kPasswordMissing) {
+    if (check == kPasswordMissing && base::State().switches.run && !platform::UserCanAnswer()) {
+        // Run mode from cron or a timer: nobody can type the password, and a prompt would wait
+        // for ever.
+        platform::ShowBox(platform::BoxKind::Warning, kNoPasswordHere);
+        base::WriteLog(std::string("Stopped because: ") + kNoPasswordHere);
+        run_.Abandon(RunOutcome::SettingsIncomplete);
+    } else if (check == kPasswordMissing) {
         txtPassword->show();
         lblPassword->show();
         btnContinue->show();
@@ -209,12 +222,6 @@ void TfrmRun::changeEvent(QEvent* event)
             if (w->isVisible() && w != this)
                 w->showMinimized();
     }
-}
-
-void TfrmRun::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    QApplication::setApplicationDisplayName(QString::fromLatin1(base::kApplicationTitle));
 }
 
 } // namespace run

@@ -35,5 +35,6 @@ run() {
 
 [[ $(run secret "127.0.0.1:$port") == 0 ]] || fail "a completed run does not end with 0"
 [[ $(run secret "") == 6 ]] || fail "incomplete settings do not end with 6"
+[[ $(run "" "127.0.0.1:$port") == 6 ]] || fail "no stored password without a display does not end with 6"
 [[ $(run wrong "127.0.0.1:$port") == 4 ]] || fail "a refused login does not end with 4"
 echo "exit statuses as documented"

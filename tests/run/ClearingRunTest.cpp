@@ -352,6 +352,7 @@ TEST_F(ClearingRunTest, MissingPasswordIsAskedForInTheWindowBeforeAnythingIsSent
 {
     DovecotServer server({{"alice", "secret", {kSpam}}});
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "", server.CAFile());
+    base::State().switches.run = false; // a run started from the tray, where the user can type
     run::TfrmRun window(run_);
     run_.ErrorShowSeconds = run_.RetryWaitSeconds = 0.01;
     window.show();
@@ -367,6 +368,22 @@ TEST_F(ClearingRunTest, MissingPasswordIsAskedForInTheWindowBeforeAnythingIsSent
                   settings::SettingsProfile().ReadString(settings::kDefaultSection, settings::kEPassword, "")),
               "")
         << "the typed password is not stored";
+}
+
+TEST_F(ClearingRunTest, MissingPasswordWhereNobodyCanTypeItEndsRunModeAtOnce)
+{
+    // Run mode without a display (the tests run offscreen): a prompt would wait for ever.
+    DovecotServer server({{"alice", "secret", {kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "", server.CAFile());
+    run::TfrmRun window(run_);
+    window.show();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.Timer1->isActive());
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::SettingsIncomplete);
+    EXPECT_GE(finished_, 1);
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_NE(Boxes().shown[0].text.find("No password is stored"), std::string::npos);
+    EXPECT_EQ(serverMessages(server).size(), 1u);
 }
 
 TEST_F(ClearingRunTest, UnreadableSpamDatabaseIsReportedAndEndsTheRun)
