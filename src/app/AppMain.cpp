@@ -112,6 +112,8 @@ int RunExitStatus(run::RunOutcome outcome)
         return base::kExitTrashNotWritable;
     case run::RunOutcome::SettingsIncomplete:
         return base::kExitSettingsIncomplete;
+    case run::RunOutcome::RunInProgress:
+        return base::kExitRunInProgress;
     case run::RunOutcome::Cancelled:
     case run::RunOutcome::Failed:
         return base::kExitError;

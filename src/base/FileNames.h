@@ -6,6 +6,9 @@ namespace base {
 inline constexpr const char* kRunningFlagName = "Running.flg";
 inline constexpr const char* kTrayIconFlagName = "TrayIcon.FLG";
 inline constexpr const char* kTrashFileName = "trash.dat";
+// Locked for the whole of a clearing run, so that two programs (a resident one and one started
+// by a timer) never clear the same program directory at once.
+inline constexpr const char* kRunLockFileName = "Clearing.lck";
 // Where a message retrieved for the trash is staged before it is appended.
 inline constexpr const char* kTrashStagingFileName = "tmp$2$_$.tmp";
 // The attachment of a database update message, saved under this name before it is applied.

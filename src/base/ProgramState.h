@@ -19,7 +19,8 @@ inline constexpr int kExitUsage = 2;              // the command line was not un
 inline constexpr int kExitAttemptsUsedUp = 3;     // the run failed after all its attempts
 inline constexpr int kExitLoginRefused = 4;       // the server refused the login
 inline constexpr int kExitTrashNotWritable = 5;   // the trash file could not be written
-inline constexpr int kExitSettingsIncomplete = 6; // the mailbox settings are incomplete
+inline constexpr int kExitSettingsIncomplete = 6; // settings incomplete, or no password at hand
+inline constexpr int kExitRunInProgress = 7;      // another clearing run of this directory was going
 
 // Which switches the command line holds.
 struct Switches {

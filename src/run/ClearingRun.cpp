@@ -12,6 +12,7 @@
 #include "net/agRasCmp.h"
 #include "platform/DelaySec.h"
 #include "platform/Dialogs.h"
+#include "platform/FileLock.h"
 #include "platform/notify.h"
 #include "platform/Paths.h"
 #include "run/grandtot.h"
@@ -31,6 +32,7 @@ constexpr int kPasswordHelpTopic = 9904;
 constexpr int kSucceeded = -1;
 constexpr int kCancelled = -999;
 
+const char* const kOtherRunInProgress = "Another clearing run of this mailbox is in progress";
 const char* const kUpdateNotice = "A Sorrelind database update has arrived and been successfully processed";
 
 void callHook(const std::function<void()>& hook)
@@ -151,6 +153,16 @@ void ClearingRun::Perform()
     if (attemptLoopActive_)
         return;
     FlagScope loop(attemptLoopActive_);
+    platform::FileLock runLock(platform::ProgramDirectory() + base::kRunLockFileName);
+    const platform::FileLock::Result locked = runLock.TryLock();
+    if (locked == platform::FileLock::Result::Busy) {
+        outcome_ = RunOutcome::RunInProgress;
+        SetRunStatus(kOtherRunInProgress);
+        base::GuardHandler("ClearingRun", [this] { EndOfRunPresentation(); });
+        return;
+    }
+    if (locked == platform::FileLock::Result::Unavailable)
+        base::WriteLog("The run lock cannot be taken: " + platform::ProgramDirectory() + base::kRunLockFileName);
     try {
         AttemptLoop();
     } catch (const std::exception& e) {

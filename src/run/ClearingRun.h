@@ -63,6 +63,7 @@ enum class RunOutcome {
     LoginRefused,       // the server refused the login
     TrashNotWritable,   // the last attempt failed because the trash file could not be written
     SettingsIncomplete, // the run could not start: mailbox settings or password missing
+    RunInProgress,      // another program was clearing the same program directory
     Cancelled,          // the user cancelled
     Failed,             // an unexpected failure outside the attempts (reported)
 };
@@ -109,7 +110,9 @@ public:
 
     // Performs the run with the settings record as it stands: the attempt loop, then mail
     // collection after a success. Returns at once while the attempt loop of an earlier run is
-    // still going. Raises nothing: a failure outside the attempts is reported and ends the run.
+    // still going. While another program clears the same program directory, the run ends at
+    // once with RunInProgress. Raises nothing: a failure outside the attempts is reported and
+    // ends the run.
     void Perform();
 
     // The Cancel steps: saves the statistics, ends the attempt loop after its current wait,

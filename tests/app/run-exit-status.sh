@@ -20,7 +20,7 @@ line=$("$server_script" start "$work/pop" "alice:secret:$maildir")
 port=$(sed -n 's/.*pop3=\([0-9]*\).*/\1/p' <<<"$line")
 ca=$(sed -n 's/.*ca=\([^ ]*\).*/\1/p' <<<"$line")
 
-# run PASSWORD SERVER: a clearing run in a fresh directory; prints its exit status.
+# run PASSWORD SERVER [locked]: a clearing run in a fresh directory; prints its exit status.
 run() {
   local dir="$work/home-$RANDOM"
   mkdir -p "$dir"
@@ -28,13 +28,16 @@ run() {
   printf '[Default]\r\nPOP3ServerAddress=%s\r\nLogin=alice\r\nPassword=%s\r\nConnection=No Dial Up Connection\r\nPOP3CAFile=%s\r\n' \
     "$2" "$1" "$ca" >"$dir/sorrlind.ini"
   local status=0
+  local hold=()
+  [[ ${3:-} == locked ]] && hold=(flock "$dir/Clearing.lck") # another program is clearing
   env -u DISPLAY -u WAYLAND_DISPLAY SORRELIND_HOME="$dir" SORRELIND_CONFIG_DIR="$dir" XDG_RUNTIME_DIR="$dir" \
-    timeout 120 "$program" /r >"$dir/out" 2>&1 || status=$?
+    "${hold[@]}" timeout 120 "$program" /r >"$dir/out" 2>&1 || status=$?
   echo "$status"
 }
 
 [[ $(run secret "127.0.0.1:$port") == 0 ]] || fail "a completed run does not end with 0"
 [[ $(run secret "") == 6 ]] || fail "incomplete settings do not end with 6"
 [[ $(run "" "127.0.0.1:$port") == 6 ]] || fail "no stored password without a display does not end with 6"
+[[ $(run secret "127.0.0.1:$port" locked) == 7 ]] || fail "a run while another clears does not end with 7"
 [[ $(run wrong "127.0.0.1:$port") == 4 ]] || fail "a refused login does not end with 4"
 echo "exit statuses as documented"

@@ -15,6 +15,7 @@
 #include "mime/msmime.h"
 #include "platform/Dialogs.h"
 #include "platform/EventWait.h"
+#include "platform/FileLock.h"
 #include "platform/TextLines.h"
 #include "run/trashstore.h"
 #include "settings/inistuff.h"
@@ -437,4 +438,21 @@ TEST_F(ClearingRunTest, SettingsFileThatTakesNoWritesEndsTheRunBeforeAnythingIsT
     EXPECT_GE(finished_, 1) << "the activity ends, so the next run may start";
     ASSERT_EQ(Boxes().shown.size(), 1u);
     EXPECT_NE(Boxes().shown[0].text.find("Unable to write"), std::string::npos) << Boxes().shown[0].text;
+}
+
+TEST_F(ClearingRunTest, AnotherProgramClearingTheSameDirectoryEndsTheRunUntouched)
+{
+    DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    platform::FileLock other(dir_.file("Clearing.lck"));
+    ASSERT_EQ(other.TryLock(), platform::FileLock::Result::Locked);
+    perform();
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::RunInProgress);
+    EXPECT_EQ(serverMessages(server).size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("trash.dat")));
+    EXPECT_GE(finished_, 1) << "the activity ends; the next tick tries again";
+
+    other.Unlock();
+    perform();
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed) << "the lock goes with its holder";
 }
