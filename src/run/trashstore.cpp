@@ -54,7 +54,16 @@ void appendDurably(const std::string& path, const std::string& record)
         throw TrashWriteError("Cannot open " + path + ": " + systemMessage(err));
     }
     const off_t before = st.st_size;
-    if (!writeAll(fd, record) || ::fsync(fd) != 0) {
+    // A record starts at a line start, or its separator would not be found: a file that ends
+    // without CR LF (a record cut short by a crash) gets one first. The torn bytes stay, as the
+    // end of the record they belong to.
+    char tail[2] = {'\r', '\n'};
+    if (before >= 2 && ::pread(fd, tail, 2, before - 2) != 2)
+        tail[0] = tail[1] = 0;
+    if (before == 1)
+        tail[0] = tail[1] = 0;
+    const bool lineStart = tail[0] == '\r' && tail[1] == '\n';
+    if (!writeAll(fd, lineStart ? record : "\r\n" + record) || ::fsync(fd) != 0) {
         int err = errno;
         if (::ftruncate(fd, before) == 0)
             ::fsync(fd);

@@ -47,6 +47,23 @@ TEST(TrashAppend, SpamIsAppendedWithSeparatorAndLoggedOthersAreNot)
     EXPECT_FALSE(std::filesystem::exists(dir.file("tmp$2$_$.tmp")));
 }
 
+TEST(TrashAppend, ARecordCutShortByACrashDoesNotSwallowTheNextOne)
+{
+    // The ways a trash file can end: cut inside a line, after a CR alone, after one byte, intact.
+    for (const std::string& torn : {record("?", message(1)).substr(0, 40), record("?", message(1)) + "\r",
+                                    std::string("X"), record("?", message(1))}) {
+        SCOPED_TRACE(torn);
+        testsupport::ProgramDirScope dir;
+        Spit(dir.file("trash.dat"), torn);
+        AppendTrashRecord(message(2), 5050);
+        TrashStore trash;
+        trash.LoadTrash();
+        const std::string last = trash.RecordText(trash.recordCount());
+        EXPECT_EQ(last.substr(last.find("\r\n") + 2), message(2)) << "the new record is whole and found";
+        EXPECT_EQ(Slurp(dir.file("trash.dat")).rfind(torn, 0), 0u) << "the torn bytes stay";
+    }
+}
+
 TEST(TrashAppend, UnwritableTrashThrowsAndLeavesTheFileAsItWas)
 {
     if (::geteuid() == 0) {
