@@ -6,7 +6,9 @@
 #include "app/splash.h"
 #include "base/deblog.h"
 #include "base/error.h"
+#include "mailer/RunMailer.h"
 #include "net/agRasCmp.h"
+#include "platform/Desktop.h"
 #include "platform/Error.h"
 #include "platform/QtPlatform.h"
 #include "run/ClearingRun.h"
@@ -134,8 +136,8 @@ void InstallRunHooks()
         else
             run::ReviewTrash();
     };
-    // The mail collection takes this place once it exists.
-    hooks.collectMail = [] { base::WriteLog("Collect mail: mail collection is not available in this version"); };
+    // The collection shows its steps on the run's status line, which logs them too.
+    hooks.collectMail = [](const run::StatusLine& showStatus) { mailer::CollectMail(showStatus); };
 }
 
 int RunApplication(int argc, char** argv)
@@ -169,6 +171,8 @@ int RunApplication(int argc, char** argv)
     QApplication::setApplicationName(QString::fromLatin1(base::kApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallQtServices();
+    // Other programs' windows and menus, for the mail collection and the "/m" dump.
+    platform::setDesktop(platform::MakeSessionDesktop());
     endLoopOnTerminateSignals(&application);
 
     int status = 0;

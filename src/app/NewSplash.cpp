@@ -6,6 +6,7 @@
 #include "base/FileNames.h"
 #include "base/readastr.h"
 #include "detect/SpamDatabase.h"
+#include "mailer/RunMailer.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 
@@ -26,14 +27,6 @@ namespace {
 constexpr const char* kExtendedInfoQuestion =
     "This program will add extended information to your DebugLog.txt file.\n\n"
     "IMPORTANT: Please make sure your e-mail program is open and then press Ok";
-
-// The window and menu dump of all windows on the desktop, written to the log under "/m".
-std::string ExtendedInformation()
-{
-    // WINDOW DUMP: the desktop inspection of the mail collection automation provides the dump
-    // of all windows and their menus; until it exists the entry is empty.
-    return {};
-}
 
 } // namespace
 
@@ -145,7 +138,7 @@ std::unique_ptr<TfrmNewSplash> RunStartupSteps(const CommandLine& commandLine)
         if (platform::ShowBox(platform::BoxKind::Confirm, kExtendedInfoQuestion,
                               platform::Button::Ok | platform::Button::Cancel) != platform::Button::Ok)
             return nullptr;
-        base::WriteLog(ExtendedInformation());
+        base::WriteLog(mailer::DumpWindows());
         base::WriteLog("EI<end>");
         platform::ShowBox(platform::BoxKind::Information,
                           "Extended information has been added to " + base::DebugLogPath() +

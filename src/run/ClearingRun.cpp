@@ -239,8 +239,8 @@ void ClearingRun::AttemptLoop()
         EndOfRunPresentation();
         base::ReportError("running/191: ", failure);
     }
-    if (attempts_ == kSucceeded && s.collectAfterwards)
-        callHook(Hooks().collectMail);
+    if (attempts_ == kSucceeded && s.collectAfterwards && Hooks().collectMail)
+        Hooks().collectMail([this](const std::string& text) { SetRunStatus(text); });
 }
 
 void ClearingRun::ProgressStatus(int num)

@@ -46,12 +46,15 @@ std::string RemoveDotStuffing(std::string_view message);
 // The header text handed to the classifier: every header line followed by CR LF.
 std::string HeaderTextOf(const net::TmsHeaders& headers);
 
+// Shows a text on the run's status line (and logs it).
+using StatusLine = std::function<void(const std::string& text)>;
+
 // The program's steps that lie outside the run; the application frame installs them.
 struct RunHooks {
-    std::function<void()> finishActivity; // ends the activity (tray: re-arm; else end program)
-    std::function<void()> reviewTrash;    // opens the trash review
-    std::function<void()> collectMail;    // starts the e-mail program and has it collect
-    std::function<void()> endProgram;     // run mode: the program ends after this run
+    std::function<void()> finishActivity;                 // ends the activity (tray: re-arm; else end program)
+    std::function<void()> reviewTrash;                    // opens the trash review
+    std::function<void(const StatusLine&)> collectMail;   // starts the e-mail program and has it collect
+    std::function<void()> endProgram;                     // run mode: the program ends after this run
 };
 RunHooks& Hooks();
 

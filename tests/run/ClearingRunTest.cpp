@@ -107,7 +107,7 @@ protected:
         hooks.finishActivity = [this] { ++finished_; };
         hooks.endProgram = [this] { ++ended_; };
         hooks.reviewTrash = [this] { ++reviews_; };
-        hooks.collectMail = [this] { ++collections_; };
+        hooks.collectMail = [this](const run::StatusLine&) { ++collections_; };
     }
     void TearDown() override
     {
