@@ -2,6 +2,8 @@
 #include "app/AppMain.h"
 #include "app/splash.h"
 #include "app/verslab.h"
+#include "app/NewSplash.h"
+#include "platform/Desktop.h"
 #include "base/FileNames.h"
 #include "base/ProgramState.h"
 #include "settings/inistuff.h"
@@ -209,4 +211,30 @@ TEST(Startup, TerminateSignalEndsTheResidentProgramAndItsFlag)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(home.file(base::kRunningFlagName)));
+}
+
+TEST(Startup, DumpSwitchWritesTheWindowsAndMenusOrNothingOnCancel)
+{
+    ProgramDirScope dir;
+    auto memory = std::make_unique<platform::InMemoryDesktop>();
+    memory->windows = {{77, "Inbox - Mail", "MailMain", false, true, {{"File", {{"Get Mail", {}, false, 2}}, true, 1}}, {}}};
+    auto previous = platform::setDesktop(std::move(memory));
+    const CommandLine commandLine = ParseCommandLine({"/m", "/s"});
+
+    Boxes().answers = {platform::Button::Cancel};
+    EXPECT_EQ(RunStartupSteps(commandLine), nullptr);
+    EXPECT_FALSE(contains(Slurp(dir.file("DebugLog.txt")), "Inbox"));
+
+    EXPECT_EQ(RunStartupSteps(commandLine), nullptr);
+    const std::string log = Slurp(dir.file("DebugLog.txt"));
+    EXPECT_TRUE(contains(log, ": 77 Inbox - Mail|MailMain\r\nMENU>\r\nFile\r\n    Get Mail\r\n\r\n<MENU\r\n\r\n")) << log;
+    EXPECT_TRUE(contains(log, ": EI<end>\r\n"));
+    platform::setDesktop(std::move(previous));
+
+    // Without a display the dump says why it holds no windows.
+    TempDir home;
+    const RunResult r = runProgram(home, {"/m"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.log, "No windows: There is no X11 display (DISPLAY is not set)")) << r.log;
+    EXPECT_TRUE(contains(r.log, "EI<end>"));
 }
