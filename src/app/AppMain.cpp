@@ -136,8 +136,15 @@ void InstallRunHooks()
         else
             run::ReviewTrash();
     };
-    // The collection shows its steps on the run's status line, which logs them too.
-    hooks.collectMail = [](const run::StatusLine& showStatus) { mailer::CollectMail(showStatus); };
+    // The collection shows its steps on the run's status line, which logs them too. A failure
+    // inside it ends only the collection: the run it follows has finished.
+    hooks.collectMail = [](const run::StatusLine& showStatus) {
+        try {
+            mailer::CollectMail(showStatus);
+        } catch (const std::exception& e) {
+            base::ReportError("CollectMail", e.what());
+        }
+    };
 }
 
 int RunApplication(int argc, char** argv)
