@@ -16,7 +16,8 @@
 //
 // Qt programs join the accessibility bus only while the session says accessibility is on (the
 // bus's IsEnabled status, which screen readers set) and look at it only when they start; the
-// first use turns it on, as a screen reader does, and gives programs a few seconds to appear.
+// first use turns it on, as a screen reader does. A program that started (or saw the switch) in
+// the last seconds is given a few seconds to appear.
 // A Qt program that was already running then has to be restarted before its menus are reached;
 // GTK programs are always on the bus.
 
@@ -33,10 +34,14 @@
 #include <QDBusVariant>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <map>
 #include <set>
 #include <xcb/xcb.h>
@@ -75,6 +80,32 @@ struct Node {
 };
 
 std::string utf8(const QString& s) { return s.toLocal8Bit().toStdString(); }
+
+// When the process started, on the steady clock; the distant past when that cannot be read.
+std::chrono::steady_clock::time_point startOfProcess(long pid)
+{
+    if (pid <= 0)
+        return {};
+    // Field 22 of /proc/PID/stat is the start in clock ticks after boot; the command name before
+    // it is in parentheses and may hold blanks, so count from the last ")".
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long ticks = 0;
+    double uptime = 0;
+    if (!(fields >> ticks) || !(std::ifstream("/proc/uptime") >> uptime))
+        return {};
+    const double age = uptime - static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return std::chrono::steady_clock::now() -
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(age, 0.0)));
+}
 
 // ---------------------------------------------------------------------------------------------
 // X11 windows
@@ -439,7 +470,8 @@ public:
         const std::string title = x_.title(window);
         const long pid = x_.pid(window);
         Node frame = findFrame(pid, title);
-        const auto deadline = a11y_.switchedOnAt() + kJoinTimeout;
+        // A program that started or was switched over only just now may not have joined yet.
+        const auto deadline = std::max(a11y_.switchedOnAt(), startOfProcess(pid)) + kJoinTimeout;
         while (!frame.valid() && std::chrono::steady_clock::now() < deadline) {
             WaitUntil(std::chrono::steady_clock::now() + kJoinPause, nullptr);
             frame = findFrame(pid, title);
