@@ -44,7 +44,7 @@ bool writeAll(int fd, std::string_view data)
 void appendDurably(const std::string& path, const std::string& record)
 {
     const bool existed = ::access(path.c_str(), F_OK) == 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         throw TrashWriteError("Cannot open " + path + ": " + systemMessage(errno));
     struct stat st {};

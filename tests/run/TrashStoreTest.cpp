@@ -60,7 +60,11 @@ TEST(TrashAppend, ARecordCutShortByACrashDoesNotSwallowTheNextOne)
         trash.LoadTrash();
         const std::string last = trash.RecordText(trash.recordCount());
         EXPECT_EQ(last.substr(last.find("\r\n") + 2), message(2)) << "the new record is whole and found";
-        EXPECT_EQ(Slurp(dir.file("trash.dat")).rfind(torn, 0), 0u) << "the torn bytes stay";
+        const std::string file = Slurp(dir.file("trash.dat"));
+        EXPECT_EQ(file.rfind(torn, 0), 0u) << "the torn bytes stay";
+        const bool intact = torn.size() >= 2 && torn.compare(torn.size() - 2, 2, "\r\n") == 0;
+        EXPECT_EQ(file.substr(torn.size()).rfind(intact ? "X-Sorrelind-Inserted: " : "\r\nX-Sorrelind-Inserted: ", 0), 0u)
+            << "a line end is added only where one is missing";
     }
 }
 
