@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
@@ -67,10 +68,13 @@ std::string absoluteFromStartDirectory(const std::string& name)
     return ec ? name : (cwd / name).string();
 }
 
-// SIGTERM (a desktop logout, systemd, kill) and SIGINT end the message loop like a normal end,
-// so Running.flg does not outlive the program. The handler only writes a byte to a pipe; the
-// loop reads it and quits.
+// SIGTERM (a desktop logout, systemd, kill), SIGINT and SIGHUP end the program like a normal end,
+// so Running.flg does not outlive it; a clearing run in progress is cancelled first, the way
+// Cancel does. The handler only writes a byte to a pipe; the loop reads it and calls
+// gOnTerminate.
 int gSignalPipe[2] = {-1, -1};
+std::function<void()> gOnTerminate = [] { QCoreApplication::exit(0); };
+bool gInterrupted = false;
 
 void onTerminateSignal(int)
 {
@@ -88,7 +92,9 @@ void endLoopOnTerminateSignals(QObject* owner)
         char byte;
         while (::read(gSignalPipe[0], &byte, 1) > 0) {
         }
-        QCoreApplication::exit(0);
+        gInterrupted = true;
+        base::WriteLog("Ending on a signal");
+        base::GuardHandler("Application", [] { gOnTerminate(); });
     });
     struct sigaction action {};
     action.sa_handler = onTerminateSignal;
@@ -96,6 +102,7 @@ void endLoopOnTerminateSignals(QObject* owner)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace
@@ -116,6 +123,8 @@ int RunExitStatus(run::RunOutcome outcome)
         return base::kExitSettingsIncomplete;
     case run::RunOutcome::RunInProgress:
         return base::kExitRunInProgress;
+    case run::RunOutcome::Interrupted:
+        return base::kExitInterrupted;
     case run::RunOutcome::Cancelled:
     case run::RunOutcome::Failed:
         return base::kExitError;
@@ -199,10 +208,18 @@ int RunApplication(int argc, char** argv)
             run::TfrmPerform reviewWindow;
             TScheduler scheduler(mainWindow, runWindow);
             InstallRunHooks();
+            // A signal during a run cancels it first: the message in flight either completes
+            // its trash record or stays on the server. The program ends when the run has.
+            gOnTerminate = [&clearingRun] {
+                if (clearingRun.AttemptLoopActive())
+                    clearingRun.Abandon(run::RunOutcome::Interrupted);
+                QCoreApplication::exit(0);
+            };
             mainWindow.show();
             status = application.exec();
+            gOnTerminate = [] { QCoreApplication::exit(0); };
             if (status == 0 && base::State().switches.run)
-                status = RunExitStatus(clearingRun.Outcome());
+                status = gInterrupted ? base::kExitInterrupted : RunExitStatus(clearingRun.Outcome());
         }
     }
     // The program no longer runs, however it ended: outside tools must not see the flag.

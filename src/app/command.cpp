@@ -152,7 +152,8 @@ std::string UsageText()
         "cancelled, 2 the command line was not understood; after /r also 3 the run failed after\n"
         "all its attempts, 4 the server refused the login, 5 the trash file could not be written,\n"
         "6 the settings are incomplete or no password is at hand, 7 another clearing run of the\n"
-        "same program directory was in progress. --preview ends with 0, 1, 4 or 6.\n";
+        "same program directory was in progress, 8 a signal (SIGTERM, SIGINT, SIGHUP) ended the\n"
+        "run. --preview ends with 0, 1, 4 or 6.\n";
     return text;
 }
 

@@ -21,6 +21,7 @@ inline constexpr int kExitLoginRefused = 4;       // the server refused the logi
 inline constexpr int kExitTrashNotWritable = 5;   // the trash file could not be written
 inline constexpr int kExitSettingsIncomplete = 6; // settings incomplete, or no password at hand
 inline constexpr int kExitRunInProgress = 7;      // another clearing run of this directory was going
+inline constexpr int kExitInterrupted = 8;        // a signal (SIGTERM, SIGINT, SIGHUP) ended run mode
 
 // Which switches the command line holds.
 struct Switches {

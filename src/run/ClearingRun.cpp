@@ -10,7 +10,7 @@
 #include "detect/IsSpam.h"
 #include "detect/SpamDatabase.h"
 #include "net/agRasCmp.h"
-#include "platform/DelaySec.h"
+#include "platform/EventWait.h"
 #include "platform/Dialogs.h"
 #include "platform/FileLock.h"
 #include "platform/notify.h"
@@ -20,6 +20,7 @@
 #include "settings/inistuff.h"
 #include "settings/keys.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace run {
@@ -153,12 +154,14 @@ void ClearingRun::Perform()
     if (attemptLoopActive_)
         return;
     FlagScope loop(attemptLoopActive_);
+    runFinished_ = false;
     platform::FileLock runLock(platform::ProgramDirectory() + base::kRunLockFileName);
     const platform::FileLock::Result locked = runLock.TryLock();
     if (locked == platform::FileLock::Result::Busy) {
         outcome_ = RunOutcome::RunInProgress;
         SetRunStatus(kOtherRunInProgress);
-        base::GuardHandler("ClearingRun", [this] { EndOfRunPresentation(); });
+        raise(Events.endOfRun);
+        FinishRun();
         return;
     }
     if (locked == platform::FileLock::Result::Unavailable)
@@ -171,8 +174,33 @@ void ClearingRun::Perform()
         // attempt, so that the scheduler may start the next one.
         outcome_ = RunOutcome::Failed;
         base::ReportUnhandledError("ClearingRun", e);
-        base::GuardHandler("ClearingRun", [this] { EndOfRunPresentation(); });
+        base::GuardHandler("ClearingRun", [this] { raise(Events.endOfRun); });
     }
+    FinishRun();
+}
+
+void ClearingRun::WaitUnlessCancelled(double seconds)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(seconds));
+    platform::WaitUntil(deadline, [this] { return attempts_ == kCancelled; });
+}
+
+void ClearingRun::FinishRun()
+{
+    // Once per run, after its last attempt: a failed attempt that is retried must not end run
+    // mode, and the program must not end twice.
+    if (runFinished_)
+        return;
+    runFinished_ = true;
+    base::GuardHandler("ClearingRun", [] {
+        if (base::State().switches.run) {
+            base::WriteLog("Stopped - end of Run mode");
+            base::RemoveRunningFlag();
+            callHook(Hooks().endProgram);
+        }
+        callHook(Hooks().finishActivity);
+    });
 }
 
 void ClearingRun::AttemptLoop()
@@ -223,7 +251,17 @@ void ClearingRun::AttemptLoop()
                 attempts_ -= 1;
             }
             SetRunStatus(failure);
-            platform::WaitSeconds(ErrorShowSeconds);
+            if (attempts_ == kCancelled) {
+                // Cancelled (by the user or a signal): no attempt follows, so nothing is waited for.
+                try {
+                    msRemotePOP1.Cancel();
+                } catch (const std::exception&) {
+                    if (ras_)
+                        ras_->NoticeDisconnected();
+                }
+                break;
+            }
+            WaitUnlessCancelled(ErrorShowSeconds);
             try {
                 msRemotePOP1.Cancel();
             } catch (const std::exception&) {
@@ -231,12 +269,12 @@ void ClearingRun::AttemptLoop()
                     ras_->NoticeDisconnected();
             }
             SetRunStatus("Waiting to try again");
-            platform::WaitSeconds(RetryWaitSeconds);
+            WaitUnlessCancelled(RetryWaitSeconds);
         }
     }
     if (attempts_ == 0) {
         outcome_ = failureOutcome;
-        EndOfRunPresentation();
+        raise(Events.endOfRun);
         base::ReportError("running/191: ", failure);
     }
     if (attempts_ == kSucceeded && s.collectAfterwards && Hooks().collectMail)
@@ -335,18 +373,10 @@ void ClearingRun::Closed()
     }
     if (spamsThisRun_ > 0 && s.reviewTrash)
         base::GuardHandler("running/Closed", [] { callHook(Hooks().reviewTrash); });
-    if (base::State().switches.run) {
-        base::WriteLog("Stopped - end of Run mode");
-        base::RemoveRunningFlag();
-        callHook(Hooks().endProgram);
-    }
-    callHook(Hooks().finishActivity);
-}
-
-void ClearingRun::EndOfRunPresentation()
-{
-    raise(Events.endOfRun);
-    callHook(Hooks().finishActivity);
+    // Inside the attempt loop the run ends when the loop has ended (FinishRun); a close outside
+    // it ends the run here.
+    if (!attemptLoopActive_)
+        FinishRun();
 }
 
 void ClearingRun::Cancel() { Abandon(RunOutcome::Cancelled); }
@@ -376,7 +406,12 @@ void ClearingRun::Abandon(RunOutcome why)
     if (!closeFailure.empty())
         base::WriteLog("Cancel: " + closeFailure);
     raise(Events.cancelled);
-    callHook(Hooks().finishActivity);
+    // A run whose attempt loop is going ends when the loop has ended (at once: a cancelled
+    // attempt waits for nothing); one that never started ends here.
+    if (!attemptLoopActive_) {
+        runFinished_ = false;
+        FinishRun();
+    }
 }
 
 } // namespace run

@@ -68,6 +68,7 @@ enum class RunOutcome {
     SettingsIncomplete, // the run could not start: mailbox settings or password missing
     RunInProgress,      // another program was clearing the same program directory
     Cancelled,          // the user cancelled
+    Interrupted,        // a signal ended the program during the run
     Failed,             // an unexpected failure outside the attempts (reported)
 };
 
@@ -118,9 +119,9 @@ public:
     // ends the run.
     void Perform();
 
-    // The Cancel steps: saves the statistics, ends the attempt loop after its current wait,
-    // closes and cancels the POP3 client, hangs up a dialled line, then Events.cancelled and
-    // FinishActivity. Raises nothing.
+    // The Cancel steps: saves the statistics, ends the attempt loop (without its waits), closes
+    // and cancels the POP3 client, hangs up a dialled line, then Events.cancelled; the run ends
+    // (run mode, FinishActivity) once its attempt loop has. Raises nothing.
     void Cancel();
 
     // Ends a run that cannot start (settings incomplete in run mode, a settings file that cannot
@@ -143,7 +144,9 @@ private:
     void UserMessageSave(std::string& contents);
     void InfoUpdated();
     void Closed();
-    void EndOfRunPresentation();
+    void FinishRun();
+    // The waits between attempts: they end early when the run is cancelled.
+    void WaitUnlessCancelled(double seconds);
     void ProgressStatus(int num);
     void ApplyUpdateMessage(const std::string& contents);
 
@@ -154,6 +157,7 @@ private:
     bool lastMessageReached_ = false;
     bool updateArrived_ = false;
     bool attemptLoopActive_ = false;
+    bool runFinished_ = false;
     RunOutcome outcome_ = RunOutcome::NotRun;
 };
 

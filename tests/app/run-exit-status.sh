@@ -40,4 +40,23 @@ run() {
 [[ $(run "" "127.0.0.1:$port") == 6 ]] || fail "no stored password without a display does not end with 6"
 [[ $(run secret "127.0.0.1:$port" locked) == 7 ]] || fail "a run while another clears does not end with 7"
 [[ $(run wrong "127.0.0.1:$port") == 4 ]] || fail "a refused login does not end with 4"
+# A signal between attempts (the server refuses connections; the run waits 16 s before the
+# next try) cancels the run and ends the program at once, with status 8.
+dir="$work/home-signal"
+mkdir -p "$dir"
+cp "$spambase" "$dir/spambase.dat"
+printf '[Default]\r\nPOP3ServerAddress=127.0.0.1:1\r\nLogin=alice\r\nPassword=secret\r\nConnection=No Dial Up Connection\r\n' \
+  >"$dir/sorrlind.ini"
+env -u DISPLAY -u WAYLAND_DISPLAY SORRELIND_HOME="$dir" SORRELIND_CONFIG_DIR="$dir" XDG_RUNTIME_DIR="$dir" \
+  "$program" /r >"$dir/out" 2>&1 &
+pid=$!
+for _ in $(seq 100); do grep -q "Waiting to try again" "$dir/DebugLog.txt" 2>/dev/null && break; sleep 0.1; done
+kill -TERM "$pid"
+started=$SECONDS
+status=0
+wait "$pid" || status=$?
+[[ $status == 8 ]] || fail "a run ended by SIGTERM ends with $status, not 8"
+(( SECONDS - started <= 5 )) || fail "the program took $((SECONDS - started)) s to end after SIGTERM"
+[[ ! -e "$dir/Running.flg" ]] || fail "Running.flg left behind after SIGTERM"
+[[ $(grep -c "Stopped - end of Run mode" "$dir/DebugLog.txt") == 1 ]] || fail "run mode did not end exactly once"
 echo "exit statuses as documented"

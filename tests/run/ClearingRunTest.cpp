@@ -289,6 +289,8 @@ TEST_F(ClearingRunTest, UnreachableServerGoesThroughAllAttemptsThenReports)
     for (size_t p = log.find("Waiting to try again"); p != std::string::npos; p = log.find("Waiting to try again", p + 1))
         ++waits;
     EXPECT_EQ(waits, static_cast<size_t>(run::kRunAttempts));
+    EXPECT_EQ(ended_, 1) << "run mode ends once, after the last attempt";
+    EXPECT_EQ(finished_, 1);
     ASSERT_EQ(Boxes().shown.size(), 1u);
     EXPECT_EQ(Boxes().shown[0].text.rfind("Error in running/191: .", 0), 0u) << Boxes().shown[0].text;
     EXPECT_EQ(collections_, 0);
