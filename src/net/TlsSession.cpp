@@ -78,7 +78,7 @@ TlsSession::TlsSession(SocketHandle socket, const std::string& host, const std::
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(ctx_);
     if (!caFile.empty() && SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr) != 1)
-        throw ESocketError("TLS with " + host_ + ": cannot read the CA file " + caFile + ": " + OpenSslReason());
+        throw EPermanentError("TLS with " + host_ + ": cannot read the CA file " + caFile + ": " + OpenSslReason());
     ssl_ = SSL_new(ctx_);
     if (!ssl_)
         throw ESocketError("TLS with " + host_ + " cannot start: " + OpenSslReason());
@@ -115,7 +115,7 @@ TlsSession::Step TlsSession::Handshake()
     const long verify = SSL_get_verify_result(ssl_);
     if (verify != X509_V_OK) {
         ERR_clear_error();
-        throw ESocketError("The certificate of " + host_ + " is not trusted: " +
+        throw EPermanentError("The certificate of " + host_ + " is not trusted: " +
                            X509_verify_cert_error_string(verify));
     }
     throw ESocketError("TLS handshake with " + host_ + " failed: " + OpenSslReason());

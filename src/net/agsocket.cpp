@@ -189,18 +189,21 @@ void TagSocket::CancelPendingRequest()
     pending_ = 0;
 }
 
-void TagSocket::RaiseMessage(std::string message)
+void TagSocket::RaiseMessage(std::string message, bool permanent)
 {
     Disarm();
     if (OnError)
         OnError(*this, message);
+    if (permanent)
+        throw EPermanentError(message);
     throw ESocketError(message);
 }
 
 void TagSocket::SocketError(int n)
 {
+    // A name that does not exist gives the same answer however often it is asked.
     if (n != 0)
-        RaiseMessage(SocketErrorText(n));
+        RaiseMessage(SocketErrorText(n), n == code::kHostNotFound);
 }
 
 void TagSocket::RaiseTimeout()
@@ -353,7 +356,7 @@ void TagSocket::StartTls()
     try {
         tls_ = std::make_unique<TlsSession>(socket_, HostPart(), CAFile);
     } catch (const ESocketError& e) {
-        RaiseMessage(e.what());
+        RaiseMessage(e.what(), dynamic_cast<const EPermanentError*>(&e) != nullptr);
     }
     Handshake();
 }
@@ -368,7 +371,7 @@ void TagSocket::Handshake()
             step = tls_->Handshake();
         } catch (const ESocketError& e) {
             tls_.reset();
-            RaiseMessage(e.what());
+            RaiseMessage(e.what(), dynamic_cast<const EPermanentError*>(&e) != nullptr);
         }
         if (step == TlsSession::Step::Done)
             break;

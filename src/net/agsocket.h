@@ -124,10 +124,12 @@ public:
     int LastAsyncError() const { return lastAsyncError_; }
 
 protected:
-    // Socket error with code N (nothing when 0): OnError, then ESocketError.
+    // Socket error with code N (nothing when 0): OnError, then ESocketError (EPermanentError for
+    // a host name that does not exist).
     void SocketError(int n);
-    // OnError with the message, then ESocketError with the (possibly changed) message.
-    [[noreturn]] void RaiseMessage(std::string message);
+    // OnError with the message, then ESocketError with the (possibly changed) message, or
+    // EPermanentError when another attempt cannot mend the failure.
+    [[noreturn]] void RaiseMessage(std::string message, bool permanent = false);
     [[noreturn]] void RaiseTimeout();
     [[noreturn]] void RaiseCanceled();
     void Fire(const NotifyEvent& event) { if (event) event(*this); }

@@ -32,6 +32,12 @@ public:
 class ESocketError : public Exception {
     using Exception::Exception;
 };
+// A failure that another attempt within the run cannot mend: a certificate that is not trusted,
+// a host name that does not exist, a CA file that cannot be read.
+class EPermanentError : public ESocketError {
+public:
+    using ESocketError::ESocketError;
+};
 // The server refused the login: its own reply to USER or PASS.
 class ELoginRefused : public ESocketError {
 public:

@@ -247,6 +247,10 @@ void ClearingRun::AttemptLoop()
                                   platform::Button::Ok | platform::Button::Help, kPasswordHelpTopic);
                 attempts_ = 0;
                 failureOutcome = RunOutcome::LoginRefused;
+            } else if (dynamic_cast<const net::EPermanentError*>(&e) != nullptr && attempts_ > 0) {
+                // An untrusted certificate, a host name that does not exist: nine more attempts
+                // would meet the same answer.
+                attempts_ = 0;
             } else if (attempts_ > 0) {
                 attempts_ -= 1;
             }

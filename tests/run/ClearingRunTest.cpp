@@ -458,3 +458,19 @@ TEST_F(ClearingRunTest, AnotherProgramClearingTheSameDirectoryEndsTheRunUntouche
     perform();
     EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed) << "the lock goes with its holder";
 }
+
+TEST_F(ClearingRunTest, UntrustedCertificateEndsTheAttemptsAtOnce)
+{
+    // The server's certificate is self-signed, and no CA file names it: nine more attempts would
+    // be refused the same way.
+    DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret");
+    perform();
+    EXPECT_EQ(run_.Attempts(), 0);
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::AttemptsUsedUp);
+    const std::string log = Slurp(dir_.file("DebugLog.txt"));
+    EXPECT_EQ(log.find("Waiting to try again"), log.rfind("Waiting to try again")) << "one attempt only";
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_NE(Boxes().shown[0].text.find("is not trusted"), std::string::npos) << Boxes().shown[0].text;
+    EXPECT_EQ(serverMessages(server).size(), 2u);
+}
