@@ -65,6 +65,27 @@ void WriteFileString(const std::string& path, const std::string& text)
         ReportError("WriteFileString-3: " + path, systemMessage(errno));
 }
 
+void ReplaceFileString(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".new";
+    auto fail = [&](int err) {
+        std::remove(temporary.c_str());
+        throw FileError("Unable to write to " + path + ": " + systemMessage(err));
+    };
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f)
+        fail(errno);
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+        const int err = errno;
+        std::fclose(f);
+        fail(err);
+    }
+    if (std::fclose(f) != 0)
+        fail(errno);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        fail(errno);
+}
+
 void AddToFile(const std::string& path, const std::string& text)
 {
     std::FILE* f = std::fopen(path.c_str(), "ab");

@@ -21,6 +21,11 @@ std::string ReadFileString(const std::string& path);
 // "WriteFileString-" + step + ": " + path, step 1 create, 2 write, 3 close) and swallowed.
 void WriteFileString(const std::string& path, const std::string& text);
 
+// Replaces the file with exactly `text` as one step: the text goes to a temporary file beside
+// it, which then takes the file's place, so a failed write leaves the old file whole. Throws
+// FileError ("Unable to write to " + path + ": " + reason) when it cannot.
+void ReplaceFileString(const std::string& path, const std::string& text);
+
 // Appends exactly `text`, creating the file when missing. A failure is reported (place
 // "AddToFile: " + path) and swallowed.
 void AddToFile(const std::string& path, const std::string& text);

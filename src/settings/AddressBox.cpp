@@ -98,7 +98,7 @@ void SaveAddressBox(const AddressBox& box, const std::string& path)
     std::string content;
     for (const std::string& item : box.items)
         content += item + "\r\n";
-    base::WriteFileString(path, content);
+    base::ReplaceFileString(path, content);
 }
 
 } // namespace settings

@@ -40,7 +40,8 @@ bool CheckBothLists(AddressBox& reject, AddressBox& accept);
 // Replaces the box's items with the file's lines when the file exists (CR LF, LF or CR end a
 // line; a sorted box sorts them); a missing file leaves the box as it is.
 void LoadAddressBox(AddressBox& box, const std::string& path);
-// Rewrites the file from the box: each item followed by CR LF.
+// Rewrites the file from the box: each item followed by CR LF. Throws base::FileError when the
+// file cannot be written (the old file then stays as it was).
 void SaveAddressBox(const AddressBox& box, const std::string& path);
 
 } // namespace settings

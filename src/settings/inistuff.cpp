@@ -7,6 +7,8 @@
 #include "platform/Paths.h"
 #include "settings/keys.h"
 
+#include <cstdlib>
+
 
 namespace settings {
 
@@ -117,11 +119,41 @@ void SaveSettings()
     ini.WriteBool(D, kStayConnected, r.stayConnected);
     ini.WriteBool(D, kWeekends, r.weekends);
     ini.WriteString(D, kMailerChoice, r.mailerChoice);
+    ini.WriteString(D, kSecurity, r.security);
+    ini.WriteString(D, kCAFile, r.caFile);
 
     const std::string dir = platform::ProgramDirectory();
     SaveAddressBox(r.alwaysReject, dir + base::kAlwaysRejectFileName);
     SaveAddressBox(r.alwaysAccept, dir + base::kAlwaysAcceptFileName);
     SaveAddressBox(r.myAddresses, dir + base::kOwnAddressesFileName);
+}
+
+std::string MailerPath(const std::string& mailerName)
+{
+    return SettingsProfile().ReadString(mailerName, kEXEPath, "");
+}
+
+void SaveMailerPath(const std::string& mailerName, const std::string& path)
+{
+    SettingsProfile().WriteString(mailerName, kEXEPath, path);
+}
+
+std::string ShortcutFolder(const std::string& group)
+{
+    const char* home = std::getenv("HOME");
+    const std::string user = home && *home ? platform::WithTrailingSlash(home) : "/";
+    std::string def;
+    if (group == kStartMenuGroup)
+        def = user + ".local/share/applications";
+    else if (group == kDesktopGroup)
+        def = user + "Desktop";
+    else if (group == kCommonStartMenuGroup)
+        def = "/usr/share/applications";
+    else if (group == kCommonDesktopGroup)
+        def = "/usr/local/share/applications";
+    else
+        def = platform::SettingsDirectory() + group;
+    return SettingsProfile().ReadString(kShortcutsSection, group, def);
 }
 
 } // namespace settings

@@ -59,12 +59,22 @@ void LoadSettings(ReadablePassword readable = ReadablePassword::Convert);
 // Writes the record's keys to the settings file (the password freshly scrambled) and the three
 // address lists to Unwanted.dat, wanted.dat and MyAddresses.dat in the program directory.
 // Never writes Password, the totals, Retains or the last-run dates.
-// Throws platform::ProfileWriteError at the first key the file refuses; keys written before
-// stay written.
+// Throws platform::ProfileWriteError at the first key the file refuses, and base::FileError
+// when a list file cannot be written; what was written before stays written.
 void SaveSettings();
 
 // The scrambled, hex-encoded form of a password as EPassword stores it, and back.
 std::string EncodePassword(std::string_view password);
 std::string DecodePassword(std::string_view stored);
+
+// The e-mail program's location: EXEPath in the section named after the program ("" when not
+// located), and writing it (throws platform::ProfileWriteError).
+std::string MailerPath(const std::string& mailerName);
+void SaveMailerPath(const std::string& mailerName, const std::string& path);
+
+// The folder the manual browse starts in for a group ("Start Menu", "Desktop", "Common Start
+// Menu", "Common Desktop"): the Shortcuts key of that name, by default the desktop's folder of
+// program entries or desktop files for the user or the system.
+std::string ShortcutFolder(const std::string& group);
 
 } // namespace settings

@@ -188,7 +188,7 @@ TEST_F(SettingsStore, SaveWritesTheRecordsKeysInOrderAndNothingElse)
         "Connection=Home line\r\nFrequency=01:00\r\nTime=07:00\r\nWhenToClear-Daily=1\r\n"
         "WhenToClear-Every=0\r\nWhenToClear-OnDemand=0\r\nAlwaysReviewTrash=1\r\n"
         "CollectMailAfterwards=1\r\nMinimizeClearingDlg=0\r\nStayConnected=0\r\nWeekends=1\r\n"
-        "MailerChoice=Mutt\r\n\\[General\\]\r\nSequence=17\r\n");
+        "MailerChoice=Mutt\r\nPOP3Security=auto\r\nPOP3CAFile=\r\n\\[General\\]\r\nSequence=17\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 
     r = SettingsRecord{};
