@@ -1,10 +1,13 @@
 #include "mailer/selmailr.h"
 
 #include "base/FileNames.h"
+#include "base/ParseField.h"
 #include "base/readastr.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
+#include "platform/Services.h"
+#include "platform/Shell.h"
 #include "platform/TextLines.h"
 
 #include <filesystem>
@@ -66,6 +69,58 @@ std::vector<std::string> ImportMailerData(const std::string& path)
         platform::ShowBox(platform::BoxKind::Information, text, platform::Button::Ok);
     }
     return imported;
+}
+
+namespace {
+platform::ProfileFile database()
+{
+    return platform::ProfileFile(platform::ProgramDirectory() + base::kMailerDatabaseName, platform::ProfileAccess::Shared);
+}
+} // namespace
+
+std::vector<std::string> ListMailers()
+{
+    const std::string path = platform::ProgramDirectory() + base::kMailerDatabaseName;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        throw base::FileError("File not found: " + path);
+    const std::string content = base::ReadFileString(path);
+    std::vector<std::string> names;
+    for (const std::string& text : platform::SplitLines(content))
+        if (auto name = sectionLine(text))
+            names.emplace_back(*name);
+    return names;
+}
+
+std::string MailerValue(const std::string& name, const std::string& key, const std::string& def)
+{
+    return database().ReadString(name, key, def);
+}
+
+bool CanTrigger(const std::string& name)
+{
+    // A yes/no key; the numeric forms are read as the profile file reads switches.
+    const std::string value = base::LowerCase(base::TrimText(MailerValue(name, "Triggering", "yes")));
+    return !(value == "no" || value == "false" || value == "0");
+}
+
+bool CanLocate(const std::string& name) { return MailerValue(name, "EXEName", "") != "none"; }
+
+bool MailerPathValid(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+void ShowMailerDetail(const std::string& name)
+{
+    const int context = database().ReadInteger(name, "HContextNumber", kDefaultMailerHelpContext);
+    const std::string helpFile = MailerValue(name, "HelpFile", "");
+    if (helpFile.empty()) {
+        platform::ShowHelp(context);
+        return;
+    }
+    platform::OpenWithShell(helpFile, std::to_string(context), platform::ProgramDirectory(), platform::ShowMode::Normal);
 }
 
 } // namespace mailer

@@ -29,3 +29,32 @@ std::vector<std::string> MergeMailerData(const std::string& path, const std::str
 std::vector<std::string> ImportMailerData(const std::string& path);
 
 } // namespace mailer
+
+namespace mailer {
+
+// The help topic of a mailer section without HContextNumber.
+inline constexpr int kDefaultMailerHelpContext = 1999;
+
+// The display names of MAILER.DAT in file order: every line that begins with "[" and whose
+// first "]" is its last character, without the brackets (so "[Name] " with a trailing blank is
+// no section). Throws base::FileError when MAILER.DAT is missing or cannot be read.
+std::vector<std::string> ListMailers();
+
+// A key of a mailer section of MAILER.DAT; `def` when the file, section or key is missing.
+std::string MailerValue(const std::string& name, const std::string& key, const std::string& def);
+
+// Whether the e-mail program can be driven to collect mail: its Triggering key, yes by default.
+bool CanTrigger(const std::string& name);
+
+// Whether the program can be searched for: its EXEName is not "none" (exact, lower case).
+bool CanLocate(const std::string& name);
+
+// True when the path is not empty and names an existing file.
+bool MailerPathValid(const std::string& path);
+
+// "&Detail": opens the program's HelpFile (a file or URL) through the desktop with its
+// HContextNumber as parameter text and the program directory as working directory; without a
+// HelpFile, shows that topic of the program's own help.
+void ShowMailerDetail(const std::string& name);
+
+} // namespace mailer
