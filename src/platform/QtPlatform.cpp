@@ -1,5 +1,6 @@
 #include "platform/QtPlatform.h"
 
+#include "platform/HelpWindow.h"
 #include "platform/Paths.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtFileDialogs.h"
@@ -7,9 +8,6 @@
 #include "platform/Shell.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
 #include <cstdlib>
 
 namespace platform {
@@ -50,20 +48,7 @@ void InstallQtServices()
 
     if (!offscreen) {
         SetBeepHandler([] { QApplication::beep(); });
-        SetHelpHandler([](int context) {
-            // The help pages are read where they were shipped (beside the program, or in
-            // <prefix>/share/sorrelind/help/), unless the program directory has its own; each
-            // topic is an anchor "topic-N".
-            for (const std::string& dir : {ProgramDirectory(), ShippedDataDirectory()}) {
-                QFileInfo page(QString::fromLocal8Bit(dir + "help/sorrlind.html"));
-                if (page.exists()) {
-                    QUrl url = QUrl::fromLocalFile(page.absoluteFilePath());
-                    url.setFragment(QStringLiteral("topic-%1").arg(context));
-                    QDesktopServices::openUrl(url);
-                    return;
-                }
-            }
-        });
+        SetHelpHandler(ShowHelpWindow);
     }
 }
 
