@@ -4,6 +4,7 @@
 #include "app/DueRules.h"
 #include "app/splash.h"
 #include "app/TaskIcon.h"
+#include "app/verslab.h"
 #include "base/deblog.h"
 #include "base/error.h"
 #include "base/FileNames.h"
@@ -14,6 +15,7 @@
 #include "run/RunStarter.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
+#include "wizard/Wizard.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -115,12 +117,7 @@ void TScheduler::IconRightClick()
 
 void TScheduler::OpenProperties()
 {
-    // The properties wizard takes this place once it exists; until then the settings file is
-    // edited by hand.
-    platform::ShowBox(platform::BoxKind::Information,
-                      "The properties are kept in " + settings::SettingsFilePath() +
-                          ". Edit that file to change the mailbox and the schedule.");
-    QTimer::singleShot(0, this, [] { FinishActivity(); });
+    wizard::OpenWizard(main_.VersionLabel1->GetInfo());
 }
 
 } // namespace app
