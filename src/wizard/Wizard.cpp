@@ -3,7 +3,7 @@
 #include "base/deblog.h"
 #include "base/error.h"
 #include "base/ProgramState.h"
-#include "run/running.h"
+#include "run/ClearingRun.h"
 #include "settings/AddressBox.h"
 #include "settings/inistuff.h"
 #include "wizard/MailBox.h"

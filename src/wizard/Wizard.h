@@ -4,7 +4,7 @@
 // their unsaved edits go when the user goes back past them; the mailbox, schedule and address
 // list pages (3, 4, 6) are created once and live for the process. The pages edit the settings
 // record; Finish saves it with the address lists, Cancel (or a close box) discards the edits.
-// Both end with the program's "finish activity" step (run::Hooks().finishActivity): in tray mode
+// Both end with the program's "finish activity" step (run::Hooks().finishActivity in run/ClearingRun): in tray mode
 // it reloads the settings and re-arms the schedule, otherwise the program ends.
 
 #include <QObject>

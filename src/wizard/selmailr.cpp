@@ -2,7 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
-#include "run/running.h"
+#include "run/ClearingRun.h"
 #include "wizard/Wizard.h"
 
 #include <QApplication>

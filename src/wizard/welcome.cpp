@@ -9,7 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/notify.h"
 #include "run/grandtot.h"
-#include "run/running.h"
+#include "run/ClearingRun.h"
 #include "settings/inistuff.h"
 #include "wizard/Wizard.h"
 

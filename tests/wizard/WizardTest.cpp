@@ -16,10 +16,9 @@
 #include "base/FileNames.h"
 #include "base/ProgramState.h"
 #include "detect/SpamDatabase.h"
-#include "platform/EventWait.h"
 #include "platform/HelpWindow.h"
 #include "platform/Services.h"
-#include "run/running.h"
+#include "run/ClearingRun.h"
 #include "run/trashstore.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
@@ -30,8 +29,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
-#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -399,15 +396,14 @@ TEST_F(Wizard, WalkToFinishThenClearTheMailboxWithWhatTheWizardWrote)
     EXPECT_EQ(Slurp(dir_.file(base::kAlwaysRejectFileName)), "pest@nuisance.example\r\n");
     EXPECT_EQ(Slurp(dir_.file(base::kOwnAddressesFileName)), "alice@example.org\r\n");
 
-    // A run with nothing but the files the wizard wrote.
+    // A run with nothing but the files the wizard wrote: the settings read afresh from the file.
     settings::Settings() = {};
+    settings::LoadSettings();
     base::State().switches.run = true;
-    run::TfrmRun window;
-    window.ErrorShowSeconds = window.RetryWaitSeconds = 0.01;
-    window.show();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    platform::WaitUntil(deadline, [&] { return (window.Attempts() != 0 || !window.Timer1->isActive()) && !window.AttemptLoopActive(); });
-    EXPECT_EQ(window.Attempts(), -1) << "the run succeeded\n" << Slurp(dir_.file("DebugLog.txt"));
+    run::ClearingRun clearing;
+    clearing.ErrorShowSeconds = clearing.RetryWaitSeconds = 0.01;
+    clearing.Perform();
+    EXPECT_EQ(clearing.Outcome(), run::RunOutcome::Completed) << Slurp(dir_.file("DebugLog.txt"));
     const auto left = server.MessageFiles("alice");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(Slurp(left[0]), friendly);
