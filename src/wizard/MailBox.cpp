@@ -94,7 +94,8 @@ TfrmMailBox::TfrmMailBox()
     txtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), txtPort));
     txtPort->setPlaceholderText(QStringLiteral("default"));
     txtPort->setMaximumWidth(80);
-    txtCAFile->setPlaceholderText(QStringLiteral("only for a server with its own certificate"));
+    txtCAFile->setPlaceholderText(QStringLiteral("none (optional)"));
+    txtCAFile->setToolTip(QStringLiteral("Only for a server with a certificate of its own: the PEM file of that certificate"));
     btnCAFile->setFixedWidth(30);
     for (const SecurityChoice& c : kSecurityChoices)
         cboSecurity->addItem(QString::fromLatin1(c.caption), QString::fromLatin1(c.value));
@@ -118,9 +119,13 @@ TfrmMailBox::TfrmMailBox()
     auto* caRow = new QHBoxLayout;
     caRow->addWidget(txtCAFile, 1);
     caRow->addWidget(btnCAFile);
-    form->addRow(QStringLiteral("POP&3 Server: "), serverRow);
+    auto* lblServer = new QLabel(QStringLiteral("POP&3 Server: "), this);
+    lblServer->setBuddy(txtPOP3ServerAddress);
+    auto* lblCAFile = new QLabel(QStringLiteral("Extra CA f&ile:"), this);
+    lblCAFile->setBuddy(txtCAFile);
+    form->addRow(lblServer, serverRow);
     form->addRow(QStringLiteral("&Security:"), cboSecurity);
-    form->addRow(QStringLiteral("Extra C&A file:"), caRow);
+    form->addRow(lblCAFile, caRow);
     form->addRow(QStringLiteral("&Login:"), txtLogin);
     form->addRow(QStringLiteral("&Password:"), txtPassword);
     form->addRow(QStringLiteral("Dial up &Connection:"), cboConnection);

@@ -81,6 +81,7 @@ TfrmMiscOpts::TfrmMiscOpts()
         TWizard::Instance().MiscOptsNext();
     });
     ApplyEnabling();
+    txtAddress->setFocus();
 }
 
 void TfrmMiscOpts::ApplyEnabling()

@@ -46,7 +46,7 @@ TfrmUnwanted::TfrmUnwanted()
     auto* lblAccept = new QLabel(QStringLiteral("Always accept"), this);
     auto* grid = new QGridLayout;
     grid->addWidget(lblAddress, 0, 0);
-    grid->addWidget(txtAddress, 1, 0);
+    grid->addWidget(txtAddress, 1, 0, Qt::AlignTop);
     grid->addWidget(lblReject, 0, 2);
     grid->addWidget(lblAccept, 2, 2);
     auto buttonColumn = [this](QPushButton* add, QPushButton* remove) {
@@ -62,8 +62,8 @@ TfrmUnwanted::TfrmUnwanted()
     grid->addWidget(lstAlwaysAccept, 3, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
-    lstAlwaysReject->setMinimumHeight(90);
-    lstAlwaysAccept->setMinimumHeight(90);
+    lstAlwaysReject->setFixedHeight(96);
+    lstAlwaysAccept->setFixedHeight(96);
     Body()->addWidget(Label2);
     Body()->addLayout(grid);
 
@@ -85,6 +85,7 @@ void TfrmUnwanted::showEvent(QShowEvent* event)
 {
     TWizardPage::showEvent(event);
     ShowLists();
+    txtAddress->setFocus();
 }
 
 void TfrmUnwanted::ShowLists()

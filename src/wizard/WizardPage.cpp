@@ -22,6 +22,7 @@ namespace wizard {
 namespace {
 constexpr int kPictureWidth = 150;
 constexpr int kPictureHeight = 330;
+constexpr int kBodyWidth = 440;
 } // namespace
 
 QPixmap WizardPicture(int height)
@@ -114,6 +115,7 @@ TWizardPage::TWizardPage(const QString& heading, int helpContext)
     right->addStretch(1);
     auto* top = new QHBoxLayout;
     top->addWidget(imgWiz, 0, Qt::AlignTop);
+    imgWiz->setMinimumHeight(kPictureHeight);
     top->addSpacing(12);
     top->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
@@ -127,7 +129,8 @@ TWizardPage::TWizardPage(const QString& heading, int helpContext)
     outer->addSpacing(6);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(600);
+    // Every page has the same size, whatever its controls, so the wizard does not jump about.
+    Label1->setMinimumWidth(kBodyWidth);
 
     btnNext->setDefault(true);
     btnHelp->setEnabled(helpContext_ != 0);
