@@ -25,10 +25,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -410,4 +412,28 @@ TEST_F(Wizard, WalkToFinishThenClearTheMailboxWithWhatTheWizardWrote)
     run::TrashStore trash;
     trash.LoadTrash();
     EXPECT_EQ(trash.recordCount(), 1);
+}
+
+TEST_F(Wizard, CancelDuringAWholeDiskSearchStopsTheSearchAndKeepsTheWizard)
+{
+    Spit(dir_.file(base::kMailerDatabaseName), "[Nowhere Mail]\r\nEXEName=no-such-mail-program-xyzzy\r\n");
+    walkTo(2);
+    wizard::TfrmSelectMailer* page = w().SelectMailer();
+    bool waitShown = false, navigationOff = false;
+    // The window keeps running during the search: a timer fires inside it and presses Cancel.
+    QTimer::singleShot(30, page, [&] {
+        waitShown = page->lblPleaseWait->isVisible() && !page->cboMailerPaths->isVisible();
+        navigationOff = !page->btnNext->isEnabled() && !page->btnBack->isEnabled() && !page->btnScan->isEnabled();
+        page->btnExit->click();
+    });
+    Boxes().shown.clear();
+    click(page->btnScan);
+    EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(navigationOff);
+    EXPECT_TRUE(Boxes().shown.empty()) << "a stopped search offers no other method";
+    EXPECT_EQ(finished_, 0) << "Cancel stopped the search, not the wizard";
+    EXPECT_EQ(w().Current(), page);
+    EXPECT_TRUE(page->btnNext->isEnabled());
+    EXPECT_TRUE(page->cboMailerPaths->isVisible());
+    EXPECT_FALSE(page->lblPleaseWait->isVisible());
 }
