@@ -99,10 +99,10 @@ TfrmMailBox::TfrmMailBox()
     btnCAFile->setFixedWidth(30);
     for (const SecurityChoice& c : kSecurityChoices)
         cboSecurity->addItem(QString::fromLatin1(c.caption), QString::fromLatin1(c.value));
-    txtPOP3ServerAddress->setWhatsThis(QString::number(kServerHelpContext));
-    txtLogin->setWhatsThis(QString::number(kLoginHelpContext));
-    txtPassword->setWhatsThis(QString::number(kPasswordHelpContext));
-    cboConnection->setWhatsThis(QString::number(kConnectionHelpContext));
+    txtPOP3ServerAddress->setProperty(kHelpContextProperty, kServerHelpContext);
+    txtLogin->setProperty(kHelpContextProperty, kLoginHelpContext);
+    txtPassword->setProperty(kHelpContextProperty, kPasswordHelpContext);
+    cboConnection->setProperty(kHelpContextProperty, kConnectionHelpContext);
 
     // The system's dial-up entries, the first selected, with "No dial-up" on top.
     for (const std::string& entry : agRas1.Entries())

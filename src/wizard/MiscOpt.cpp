@@ -31,7 +31,7 @@ TfrmMiscOpts::TfrmMiscOpts()
 
     txtAddress->setToolTip(QString::fromLatin1(kAddressHint));
     lstMyAddresses->setToolTip(QStringLiteral("Mail from, to or with \"reply-to\" set to these addresses will never be trashed"));
-    lstMyAddresses->setWhatsThis(QString::number(kMyAddressesHelpContext));
+    lstMyAddresses->setProperty(kHelpContextProperty, kMyAddressesHelpContext);
     btnAdd->setToolTip(QStringLiteral("Add to the list"));
     btnRemove->setToolTip(QStringLiteral("Remove from the list"));
     auto* lblAddress = new QLabel(QStringLiteral("&Address to add"), this);

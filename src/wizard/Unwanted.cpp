@@ -30,9 +30,9 @@ TfrmUnwanted::TfrmUnwanted()
     btnNext->setText(QStringLiteral("&Finish"));
     txtAddress->setToolTip(QString::fromLatin1(kAddressHint));
     lstAlwaysReject->setToolTip(QStringLiteral("Mail from these addresses will always be trashed"));
-    lstAlwaysReject->setWhatsThis(QString::number(kAlwaysRejectHelpContext));
+    lstAlwaysReject->setProperty(kHelpContextProperty, kAlwaysRejectHelpContext);
     lstAlwaysAccept->setToolTip(QStringLiteral("Mail from, to or with \"reply-to\" set to these addresses will never be trashed"));
-    lstAlwaysAccept->setWhatsThis(QString::number(kAlwaysAcceptHelpContext));
+    lstAlwaysAccept->setProperty(kHelpContextProperty, kAlwaysAcceptHelpContext);
     for (QPushButton* b : {btnAddReject, btnAddAccept})
         b->setToolTip(QStringLiteral("Add to the list"));
     for (QPushButton* b : {btnRemoveReject, btnRemoveAccept})

@@ -138,9 +138,19 @@ TWizardPage::TWizardPage(const QString& heading, int helpContext)
     OnClick(btnExit, "TWizardPage.btnExitClick", [this] { CancelClicked(); });
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
     connect(f1, &QShortcut::activated, this, [this] {
-        if (helpContext_ != 0)
-            Guarded("TWizardPage.F1", [this] { platform::ShowHelp(helpContext_); });
+        if (const int context = FocusHelpContext())
+            Guarded("TWizardPage.F1", [context] { platform::ShowHelp(context); });
     });
+}
+
+int TWizardPage::FocusHelpContext() const
+{
+    for (const QWidget* w = focusWidget(); w && w != this; w = w->parentWidget()) {
+        const QVariant context = w->property(kHelpContextProperty);
+        if (context.isValid())
+            return context.toInt();
+    }
+    return helpContext_;
 }
 
 void TWizardPage::OnClick(QPushButton* button, const char* place, std::function<void()> handler)

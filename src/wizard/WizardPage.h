@@ -14,6 +14,9 @@ class QVBoxLayout;
 
 namespace wizard {
 
+// A control's own help topic, opened by F1 while it has the focus (an int property).
+inline constexpr const char* kHelpContextProperty = "helpContext";
+
 // The wizard picture, drawn at the given height (the program's own artwork: a sealed envelope
 // behind a leaf-green shield).
 QPixmap WizardPicture(int height);
@@ -35,6 +38,8 @@ public:
     QPushButton* btnHelp;
 
     int HelpContext() const { return helpContext_; }
+    // F1: the topic of the focused control (or of a control around it), else the page's.
+    int FocusHelpContext() const;
 
 signals:
     void pictureClicked();

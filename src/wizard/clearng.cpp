@@ -61,12 +61,14 @@ TfrmClearing::TfrmClearing()
         field->setPlaceholderText(QStringLiteral("hh:mm"));
     }
     chkCollect->setToolTip(QStringLiteral("Gives best protection"));
-    optDaily->setWhatsThis(QString::number(kDailyHelpContext));
-    chkWeekends->setWhatsThis(QString::number(kDailyHelpContext));
-    optOnDemand->setWhatsThis(QString::number(kOnDemandHelpContext));
-    optEvery->setWhatsThis(QString::number(kEveryHelpContext));
-    chkCollect->setWhatsThis(QString::number(kCollectHelpContext));
-    chkStayConnected->setWhatsThis(QString::number(kStayConnectedHelpContext));
+    optDaily->setProperty(kHelpContextProperty, kDailyHelpContext);
+    chkWeekends->setProperty(kHelpContextProperty, kDailyHelpContext);
+    optOnDemand->setProperty(kHelpContextProperty, kOnDemandHelpContext);
+    txtDailyTime->setProperty(kHelpContextProperty, kDailyHelpContext);
+    optEvery->setProperty(kHelpContextProperty, kEveryHelpContext);
+    txtEvery->setProperty(kHelpContextProperty, kEveryHelpContext);
+    chkCollect->setProperty(kHelpContextProperty, kCollectHelpContext);
+    chkStayConnected->setProperty(kHelpContextProperty, kStayConnectedHelpContext);
 
     auto* when = new QGridLayout(grpWhen);
     when->addWidget(optDaily, 0, 0);

@@ -37,8 +37,11 @@ TfrmSelectMailer::TfrmSelectMailer()
     Label2->setWordWrap(true);
     Label2->setBuddy(cboMailerName);
     Label3->setBuddy(cboMailerPaths);
-    cboMailerName->setWhatsThis(QString::number(mailer::kMailerNameHelpContext));
-    cboMailerPaths->setWhatsThis(QString::number(mailer::kMailerPathsHelpContext));
+    cboMailerName->setProperty(kHelpContextProperty, mailer::kMailerNameHelpContext);
+    cboMailerPaths->setProperty(kHelpContextProperty, mailer::kMailerPathsHelpContext);
+    btnDetails->setProperty(kHelpContextProperty, mailer::kDetailHelpContext);
+    btnScan->setProperty(kHelpContextProperty, mailer::kLocateHelpContext);
+    optLocationMethod->setProperty(kHelpContextProperty, mailer::kLocateHelpContext);
     cboMailerPaths->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cboMailerPaths->setMinimumContentsLength(30);
     for (const std::string& g : mailer::ShortcutGroups())

@@ -60,7 +60,7 @@ TfrmWelcome::TfrmWelcome()
         grid->addWidget(label, row++, 1);
     }
     grid->setColumnStretch(1, 1);
-    btnUnload->setWhatsThis(QString::number(kUnloadHelpContext));
+    btnUnload->setProperty(kHelpContextProperty, kUnloadHelpContext);
     Body()->addWidget(Label2);
     Body()->addSpacing(20);
     Body()->addWidget(grpSpecial);

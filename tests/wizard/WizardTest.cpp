@@ -162,6 +162,10 @@ TEST_F(Wizard, PagesFollowEachOtherAndTheirLifetimes)
     // The help buttons open their pages' topics; page 5 has none.
     click(page3->btnHelp);
     EXPECT_EQ(platform::LastHelpContext(), wizard::kMailBoxHelpContext);
+    // F1 opens the focused control's own topic.
+    page3->activateWindow();
+    page3->txtPassword->setFocus();
+    EXPECT_EQ(page3->FocusHelpContext(), wizard::kPasswordHelpContext);
     click(page3->btnNext);
     click(w().Clearing()->btnNext);
     EXPECT_FALSE(w().MiscOpts()->btnHelp->isEnabled());
