@@ -2,6 +2,8 @@
 
 #include "platform/Paths.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -25,7 +27,7 @@ bool isFile(const std::string& path)
 
 class THelpWindow : public QWidget {
 public:
-    THelpWindow() : browser_(new QTextBrowser(this))
+    explicit THelpWindow(QWidget* owner = nullptr) : QWidget(owner, Qt::Window), browser_(new QTextBrowser(this))
     {
         setWindowTitle(QStringLiteral("Sorrelind Help"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -88,9 +90,25 @@ void ShowHelpWindow(int context)
     const std::string page = HelpTopicFile(context);
     if (page.empty())
         return;
+    // A message box blocks every window but its own: help asked for from a box opens in a window
+    // of the box, so it can be read and scrolled while the box waits.
+    QWidget* modal = QApplication::activeModalWidget();
     QPointer<THelpWindow>& window = helpWindow();
-    if (!window)
-        window = new THelpWindow;
+    if (window && window->parentWidget() != modal) {
+        window->close(); // freed later; a new one takes its place now
+        window = nullptr;
+    }
+    if (!window) {
+        window = new THelpWindow(modal);
+        // When the box closes, its help window stays open on its own.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            QObject::connect(dialog, &QDialog::finished, window, [w = window.data()] {
+                const QRect place = w->geometry();
+                w->setParent(nullptr, Qt::Window);
+                w->setGeometry(place);
+                w->show();
+            });
+    }
     window->open(page);
     window->show();
     window->raise();

@@ -42,21 +42,24 @@ Button QtDialogs::show(const Box& box)
         if (b == DefaultButton(box.buttons) && mb.button(sb))
             mb.setDefaultButton(sb);
 
-    // The Help button opens the topic and leaves the box up, as help buttons do.
-    for (;;) {
-        mb.exec();
-        auto it = ours.find(mb.clickedButton());
-        Button answer = it == ours.end() ? DefaultButton(box.buttons) : it->second;
-        // Closed without a button: Cancel where there is one, and never Yes. A box whose loop
-        // returns at once (the program is ending) has asked nobody.
-        if (it == ours.end() && box.buttons.has(Button::Cancel))
-            answer = Button::Cancel;
-        else if (it == ours.end() && box.buttons.has(Button::No))
-            answer = Button::No;
-        if (answer != Button::Help)
-            return answer;
-        ShowHelp(box.helpContext);
+    // The Help button opens the topic and leaves the box up, as help buttons do: it is taken
+    // off the box's own closing signal, so the help window opens while the box is still modal
+    // (and belongs to it, so it can be read while the box waits).
+    if (QAbstractButton* help = mb.button(QMessageBox::Help)) {
+        QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(help, &QAbstractButton::clicked, &mb, [context = box.helpContext] { ShowHelp(context); });
     }
+    mb.exec();
+    auto it = ours.find(mb.clickedButton());
+    Button answer = it == ours.end() || it->second == Button::Help ? DefaultButton(box.buttons) : it->second;
+    // Closed without a button: Cancel where there is one, and never Yes. A box whose loop
+    // returns at once (the program is ending) has asked nobody.
+    const bool noButton = it == ours.end() || it->second == Button::Help;
+    if (noButton && box.buttons.has(Button::Cancel))
+        answer = Button::Cancel;
+    else if (noButton && box.buttons.has(Button::No))
+        answer = Button::No;
+    return answer;
 }
 
 } // namespace platform
