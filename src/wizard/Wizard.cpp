@@ -3,6 +3,7 @@
 #include "base/deblog.h"
 #include "base/error.h"
 #include "base/ProgramState.h"
+#include "platform/Autostart.h"
 #include "run/ClearingRun.h"
 #include "settings/AddressBox.h"
 #include "settings/inistuff.h"
@@ -84,6 +85,7 @@ void TWizard::Go(QWidget* from, QWidget* to)
 void TWizard::Open(const std::string& versionLabelText)
 {
     versionLabelText_ = versionLabelText;
+    startWithSession = platform::StartsWithSession();
     if (current_)
         current_->hide();
     pages().welcome = std::make_unique<TfrmWelcome>();
@@ -162,8 +164,10 @@ void TWizard::Finish()
     }
     try {
         settings::SaveSettings();
+        if (startWithSession != platform::StartsWithSession())
+            platform::SetStartWithSession(startWithSession);
     } catch (const std::exception& e) {
-        // The keys written before the failure stay written; the user can put the fault right
+        // What was written before the failure stays written; the user can put the fault right
         // (a full disk, a read-only file) and press Finish again.
         base::ReportError("TfrmUnwanted.btnFinishClick", e.what());
         return;

@@ -62,6 +62,10 @@ public:
 
     const std::string& VersionLabelText() const { return versionLabelText_; }
 
+    // "Start with the desktop session" as the schedule page shows it: read from the desktop's
+    // autostart entry when the wizard opens, applied to it by Finish.
+    bool startWithSession = false;
+
     ~TWizard() override;
 
 private:

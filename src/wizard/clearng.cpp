@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -47,6 +48,7 @@ TfrmClearing::TfrmClearing()
       optEvery(new QRadioButton(QStringLiteral("&Every"), grpWhen)), txtEvery(new QLineEdit(grpWhen)),
       optOnDemand(new QRadioButton(QStringLiteral("&On demand only"), grpWhen)),
       chkMinimize(new QCheckBox(QStringLiteral("Minimi&ze Clearing Dialog"), this)),
+      chkStartWithSession(new QCheckBox(QStringLiteral("Start with the desktop &session"), this)),
       grpAfter(new QGroupBox(QStringLiteral("After clearing spam"), this)),
       chkReviewTrash(new QCheckBox(QStringLiteral("&Review Trash"), grpAfter)),
       chkStayConnected(new QCheckBox(QStringLiteral("Sta&y connected"), grpAfter)),
@@ -82,7 +84,12 @@ TfrmClearing::TfrmClearing()
     for (QCheckBox* c : {chkReviewTrash, chkStayConnected, chkCollect})
         after->addWidget(c);
     Body()->addWidget(grpWhen);
-    Body()->addWidget(chkMinimize);
+    auto* options = new QHBoxLayout;
+    options->addWidget(chkMinimize);
+    options->addWidget(chkStartWithSession);
+    options->addStretch(1);
+    Body()->addLayout(options);
+    chkStartWithSession->setToolTip(QStringLiteral("Start Sorrelind with its tray icon when you log in"));
     Body()->addWidget(grpAfter);
 
     for (QRadioButton* option : {optDaily, optEvery, optOnDemand})
@@ -100,6 +107,10 @@ TfrmClearing::TfrmClearing()
         });
     });
     connect(chkCollect, &QCheckBox::clicked, this, [this] { Guarded("TfrmClearing.chkCollectClick", [this] { CollectClicked(); }); });
+    connect(chkStartWithSession, &QCheckBox::toggled, this, [this](bool on) {
+        if (!loading_)
+            TWizard::Instance().startWithSession = on;
+    });
     for (QCheckBox* c : {chkWeekends, chkMinimize, chkReviewTrash})
         connect(c, &QCheckBox::toggled, this, [this] { StoreFields(); });
     for (QLineEdit* field : {txtDailyTime, txtEvery})
@@ -128,6 +139,7 @@ void TfrmClearing::showEvent(QShowEvent* event)
     txtEvery->setText(q(r.frequency));
     chkWeekends->setChecked(r.weekends);
     chkMinimize->setChecked(r.minimizeRunWindow);
+    chkStartWithSession->setChecked(TWizard::Instance().startWithSession);
     chkReviewTrash->setChecked(r.reviewTrash);
     chkStayConnected->setChecked(r.stayConnected);
     chkCollect->setChecked(r.collectAfterwards);

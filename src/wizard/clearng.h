@@ -34,6 +34,7 @@ public:
     QLineEdit* txtEvery;
     QRadioButton* optOnDemand;
     QCheckBox* chkMinimize;
+    QCheckBox* chkStartWithSession;
     QGroupBox* grpAfter;
     QCheckBox* chkReviewTrash;
     QCheckBox* chkStayConnected;

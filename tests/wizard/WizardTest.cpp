@@ -16,7 +16,9 @@
 #include "base/FileNames.h"
 #include "base/ProgramState.h"
 #include "detect/SpamDatabase.h"
+#include "platform/Autostart.h"
 #include "platform/HelpWindow.h"
+#include "platform/Paths.h"
 #include "platform/Services.h"
 #include "run/ClearingRun.h"
 #include "run/trashstore.h"
@@ -440,4 +442,33 @@ TEST_F(Wizard, CancelDuringAWholeDiskSearchStopsTheSearchAndKeepsTheWizard)
     EXPECT_TRUE(page->btnNext->isEnabled());
     EXPECT_TRUE(page->cboMailerPaths->isVisible());
     EXPECT_FALSE(page->lblPleaseWait->isVisible());
+}
+
+TEST_F(Wizard, StartWithTheDesktopSessionIsWrittenByFinishOnly)
+{
+    testsupport::TempDir config;
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    // The template sits where a build tree keeps the shipped data: beside the program.
+    std::filesystem::copy_file(std::string(SORRELIND_SOURCE_DIR) + "/data/desktop/" + platform::kAutostartTemplateName,
+                               platform::ExecutableDirectory() + platform::kAutostartTemplateName,
+                               std::filesystem::copy_options::overwrite_existing);
+    walkTo(4);
+    EXPECT_FALSE(w().Clearing()->chkStartWithSession->isChecked());
+    w().Clearing()->chkStartWithSession->click();
+    click(w().Clearing()->btnExit);
+    EXPECT_FALSE(std::filesystem::exists(platform::AutostartEntryPath())) << "Cancel writes nothing";
+
+    walkTo(4);
+    w().Clearing()->chkStartWithSession->click();
+    click(w().Clearing()->btnNext);
+    click(w().MiscOpts()->btnNext);
+    click(w().Unwanted()->btnNext);
+    EXPECT_TRUE(platform::StartsWithSession());
+    std::filesystem::remove(platform::ExecutableDirectory() + platform::kAutostartTemplateName);
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
