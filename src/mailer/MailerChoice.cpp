@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/readastr.h"
+#include "mailer/MailerSection.h"
 #include "mailer/selmailr.h"
 #include "platform/Dialogs.h"
 #include "settings/inistuff.h"
@@ -88,7 +89,7 @@ void TMailerChoice::Locate()
     settings::Settings().mailerChoice = Name();
     paths_.clear();
     selectedPath_ = -1;
-    const std::string exeName = MailerValue(Name(), "EXEName", "");
+    const std::string exeName = MailerValue(Name(), kKeyEXEName, "");
     switch (method_) {
     case LocationMethod::Simple:
     case LocationMethod::Extended: {

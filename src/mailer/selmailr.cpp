@@ -1,5 +1,7 @@
 #include "mailer/selmailr.h"
 
+#include "mailer/MailerSection.h"
+
 #include "base/FileNames.h"
 #include "base/ParseField.h"
 #include "base/readastr.h"
@@ -72,15 +74,12 @@ std::vector<std::string> ImportMailerData(const std::string& path)
 }
 
 namespace {
-platform::ProfileFile database()
-{
-    return platform::ProfileFile(platform::ProgramDirectory() + base::kMailerDatabaseName, platform::ProfileAccess::Shared);
-}
+platform::ProfileFile database() { return platform::ProfileFile(MailerDatabasePath(), platform::ProfileAccess::Shared); }
 } // namespace
 
 std::vector<std::string> ListMailers()
 {
-    const std::string path = platform::ProgramDirectory() + base::kMailerDatabaseName;
+    const std::string path = MailerDatabasePath();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         throw base::FileError("File not found: " + path);
@@ -97,14 +96,9 @@ std::string MailerValue(const std::string& name, const std::string& key, const s
     return database().ReadString(name, key, def);
 }
 
-bool CanTrigger(const std::string& name)
-{
-    // A yes/no key; the numeric forms are read as the profile file reads switches.
-    const std::string value = base::LowerCase(base::TrimText(MailerValue(name, "Triggering", "yes")));
-    return !(value == "no" || value == "false" || value == "0");
-}
+bool CanTrigger(const std::string& name) { return ReadCollectionEntry(name).triggering; }
 
-bool CanLocate(const std::string& name) { return MailerValue(name, "EXEName", "") != "none"; }
+bool CanLocate(const std::string& name) { return MailerValue(name, kKeyEXEName, "") != kCannotLocate; }
 
 bool MailerPathValid(const std::string& path)
 {
@@ -114,8 +108,8 @@ bool MailerPathValid(const std::string& path)
 
 void ShowMailerDetail(const std::string& name)
 {
-    const int context = database().ReadInteger(name, "HContextNumber", kDefaultMailerHelpContext);
-    const std::string helpFile = MailerValue(name, "HelpFile", "");
+    const int context = database().ReadInteger(name, kKeyHContextNumber, kDefaultMailerHelpContext);
+    const std::string helpFile = MailerValue(name, kKeyHelpFile, "");
     if (helpFile.empty()) {
         platform::ShowHelp(context);
         return;

@@ -32,8 +32,14 @@ std::vector<std::string> ImportMailerData(const std::string& path);
 
 namespace mailer {
 
+// The keys of a mailer section that the e-mail program page reads (the others are in
+// MailerSection.h): a help file or URL about the program and its topic number.
+inline constexpr const char* kKeyHelpFile = "HelpFile";
+inline constexpr const char* kKeyHContextNumber = "HContextNumber";
 // The help topic of a mailer section without HContextNumber.
 inline constexpr int kDefaultMailerHelpContext = 1999;
+// The EXEName of a program that cannot be located.
+inline constexpr const char* kCannotLocate = "none";
 
 // The display names of MAILER.DAT in file order: every line that begins with "[" and whose
 // first "]" is its last character, without the brackets (so "[Name] " with a trailing blank is

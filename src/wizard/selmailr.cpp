@@ -1,5 +1,6 @@
 #include "wizard/selmailr.h"
 
+#include "base/deblog.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "run/ClearingRun.h"
@@ -113,7 +114,7 @@ TfrmSelectMailer::TfrmSelectMailer()
     connect(this, &TWizardPage::pictureClicked, this, [] {
         std::error_code ec;
         if (std::filesystem::exists(platform::ProgramDirectory() + kDebugFlagName, ec) && run::Hooks().collectMail)
-            run::Hooks().collectMail();
+            run::Hooks().collectMail([](const std::string& status) { base::WriteLog(status); });
     });
 }
 

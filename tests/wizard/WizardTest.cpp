@@ -64,7 +64,7 @@ protected:
         };
         run::Hooks().reviewTrash = [this] { ++reviews_; };
         run::Hooks().endProgram = [] {};
-        run::Hooks().collectMail = [] {};
+        run::Hooks().collectMail = [](const run::StatusLine&) {};
     }
     void TearDown() override
     {
