@@ -12,6 +12,7 @@
 #include "base/readastr.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/QtPlatform.h"
 #include "run/RunStarter.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
@@ -24,6 +25,8 @@ namespace app {
 
 namespace {
 TScheduler* gScheduler = nullptr;
+const char* const kWizardNeedsDisplay =
+    "The properties wizard needs a display: start \"sorrelind /p\" on the desktop.";
 } // namespace
 
 TScheduler* Scheduler() { return gScheduler; }
@@ -117,6 +120,18 @@ void TScheduler::IconRightClick()
 
 void TScheduler::OpenProperties()
 {
+    if (!platform::UserCanAnswer()) {
+        // Without a display nobody can fill in the wizard, and an unseen one would never end.
+        platform::ShowBox(platform::BoxKind::Error, kWizardNeedsDisplay);
+        base::WriteLog(std::string("Stopped because: ") + kWizardNeedsDisplay);
+        if (base::State().switches.tray) {
+            QTimer::singleShot(0, this, [] { FinishActivity(); });
+        } else {
+            base::RemoveRunningFlag();
+            QCoreApplication::exit(base::kExitError);
+        }
+        return;
+    }
     wizard::OpenWizard(main_.VersionLabel1->GetInfo());
 }
 

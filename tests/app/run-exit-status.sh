@@ -59,4 +59,10 @@ wait "$pid" || status=$?
 (( SECONDS - started <= 5 )) || fail "the program took $((SECONDS - started)) s to end after SIGTERM"
 [[ ! -e "$dir/Running.flg" ]] || fail "Running.flg left behind after SIGTERM"
 [[ $(grep -c "Stopped - end of Run mode" "$dir/DebugLog.txt") == 1 ]] || fail "run mode did not end exactly once"
+# The properties wizard without a display says so and ends instead of waiting unseen.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY SORRELIND_HOME="$dir" SORRELIND_CONFIG_DIR="$dir" XDG_RUNTIME_DIR="$dir" \
+  timeout 30 "$program" /p >"$dir/out" 2>&1 || status=$?
+[[ $status == 1 ]] || fail "sorrelind /p without a display ends with $status, not 1"
+grep -q "needs a display" "$dir/out" || fail "sorrelind /p without a display does not say why: $(cat "$dir/out")"
 echo "exit statuses as documented"
