@@ -85,13 +85,7 @@ QPixmap WizardPicture(int height)
 
 void Guarded(const char* place, const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        base::ReportError(place, e.what());
-    } catch (...) {
-        base::ReportError(place, "an unknown failure");
-    }
+    base::GuardHandler(place, handler);
 }
 
 TWizardPage::TWizardPage(const QString& heading, int helpContext)

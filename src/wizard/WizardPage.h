@@ -21,7 +21,8 @@ inline constexpr const char* kHelpContextProperty = "helpContext";
 // behind a leaf-green shield).
 QPixmap WizardPicture(int height);
 
-// Runs the handler; any exception is reported as "Error in " + place + ... and swallowed.
+// Runs the handler through the application error handler (base::GuardHandler): any exception is
+// reported as "Error in " + place + ... and goes no further.
 void Guarded(const char* place, const std::function<void()>& handler);
 
 class TWizardPage : public QWidget {
