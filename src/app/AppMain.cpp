@@ -148,6 +148,12 @@ void InstallRunHooks()
     // The collection shows its steps on the run's status line, which logs them too. A failure
     // inside it ends only the collection: the run it follows has finished.
     hooks.collectMail = [](const run::StatusLine& showStatus) {
+        // Without a display there is no e-mail program to drive, and a run from a timer would
+        // report that every time it clears.
+        if (!platform::UserCanAnswer()) {
+            base::WriteLog("Collect mail: no display, the e-mail program is not started");
+            return;
+        }
         try {
             mailer::CollectMail(showStatus);
         } catch (const std::exception& e) {
