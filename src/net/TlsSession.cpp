@@ -1,5 +1,7 @@
 #include "net/TlsSession.h"
 
+#include <algorithm>
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -9,12 +11,17 @@ namespace net {
 
 namespace {
 
-// A BIO that moves bytes through the binding's recv and send on the socket stored as its data.
+// Bytes of the peer's first reply kept while the handshake runs: enough for one status line.
+constexpr std::size_t kKeptStart = 200;
+
+// A BIO that moves bytes through the binding's recv and send on the socket of the TlsSession::Wire
+// stored as its data.
+TlsSession::Wire& WireOf(BIO* bio) { return *static_cast<TlsSession::Wire*>(BIO_get_data(bio)); }
+
 int BioWrite(BIO* bio, const char* data, int len)
 {
     BIO_clear_retry_flags(bio);
-    const auto s = static_cast<SocketHandle>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
-    const long n = WINSOCK(send)(s, data, len, 0);
+    const long n = WINSOCK(send)(WireOf(bio).socket, data, len, 0);
     if (n < 0 && WINSOCK(WSAGetLastError)() == code::kWouldBlock)
         BIO_set_retry_write(bio);
     return static_cast<int>(n);
@@ -23,10 +30,12 @@ int BioWrite(BIO* bio, const char* data, int len)
 int BioRead(BIO* bio, char* data, int len)
 {
     BIO_clear_retry_flags(bio);
-    const auto s = static_cast<SocketHandle>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
-    const long n = WINSOCK(recv)(s, data, len, 0);
+    TlsSession::Wire& wire = WireOf(bio);
+    const long n = WINSOCK(recv)(wire.socket, data, len, 0);
     if (n < 0 && WINSOCK(WSAGetLastError)() == code::kWouldBlock)
         BIO_set_retry_read(bio);
+    if (n > 0 && wire.handshaking && wire.start.size() < kKeptStart)
+        wire.start.append(data, std::min<std::size_t>(static_cast<std::size_t>(n), kKeptStart - wire.start.size()));
     return static_cast<int>(n);
 }
 
@@ -66,7 +75,8 @@ bool IsDottedAddress(const std::string& host) { return WINSOCK(inet_addr)(host.c
 
 } // namespace
 
-TlsSession::TlsSession(SocketHandle socket, const std::string& host, const std::string& caFile) : host_(host)
+TlsSession::TlsSession(SocketHandle socket, const std::string& host, const std::string& caFile)
+    : host_(host), wire_{socket, {}, true}
 {
     ERR_clear_error();
     ctx_ = SSL_CTX_new(TLS_client_method());
@@ -90,7 +100,7 @@ TlsSession::TlsSession(SocketHandle socket, const std::string& host, const std::
         SSL_set1_host(ssl_, host_.c_str());
     }
     BIO* bio = BIO_new(SocketBioMethod());
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
+    BIO_set_data(bio, &wire_);
     SSL_set_bio(ssl_, bio, bio);
     SSL_set_connect_state(ssl_);
 }
@@ -105,8 +115,11 @@ TlsSession::Step TlsSession::Handshake()
 {
     ERR_clear_error();
     const int ret = SSL_do_handshake(ssl_);
-    if (ret == 1)
+    if (ret == 1) {
+        wire_.handshaking = false;
+        wire_.start.clear();
         return Step::Done;
+    }
     switch (SSL_get_error(ssl_, ret)) {
     case SSL_ERROR_WANT_READ: return Step::WantRead;
     case SSL_ERROR_WANT_WRITE: return Step::WantWrite;
@@ -117,6 +130,26 @@ TlsSession::Step TlsSession::Handshake()
         ERR_clear_error();
         throw EPermanentError("The certificate of " + host_ + " is not trusted: " +
                            X509_verify_cert_error_string(verify));
+    }
+    // A server that answers in plaintext (a POP3 "-ERR" where the handshake should start) is
+    // reported with its own line rather than with the record layer's complaint about it.
+    std::string& start = wire_.start;
+    if (!start.empty() && (start[0] == '-' || start[0] == '+')) {
+        ERR_clear_error();
+        // The record layer read only a record header's worth: the rest of the line is most
+        // likely waiting on the socket already (no wait for it: the session is over anyway).
+        char more[kKeptStart];
+        while (start.find('\n') == std::string::npos && start.size() < kKeptStart) {
+            const long n = WINSOCK(recv)(wire_.socket, more, static_cast<long>(kKeptStart - start.size()), 0);
+            if (n <= 0)
+                break;
+            start.append(more, static_cast<std::size_t>(n));
+        }
+        std::string line = start.substr(0, start.find_first_of("\r\n"));
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+                c = '?';
+        throw ESocketError("TLS handshake with " + host_ + " failed: the server answered in plaintext: " + line);
     }
     throw ESocketError("TLS handshake with " + host_ + " failed: " + OpenSslReason());
 }

@@ -36,9 +36,18 @@ public:
     // Sends the closing alert without waiting for the peer's.
     void Shutdown();
 
+    // What the session's bytes travel through: the socket, and the first bytes the peer sent
+    // during the handshake, kept to tell a plaintext reply from a broken handshake.
+    struct Wire {
+        SocketHandle socket;
+        std::string start;
+        bool handshaking = true;
+    };
+
 private:
     long Fail(int ret, int& error);
     std::string host_;
+    Wire wire_;
     ssl_ctx_st* ctx_ = nullptr;
     ssl_st* ssl_ = nullptr;
 };

@@ -353,6 +353,15 @@ void TagSocket::StartTls()
 {
     if (!Connected())
         SocketError(code::kNotConnectedYet);
+    if (inPos_ < inBuffer_.size()) {
+        // Bytes that came before the handshake came unprotected: whoever sits on the path may
+        // have sent them to answer the first commands of the secured session. The session is
+        // dropped so that none of them is ever handed out.
+        const std::size_t count = inBuffer_.size() - inPos_;
+        Disconnect();
+        RaiseMessage("The server " + Server + " sent " + std::to_string(count) +
+                     " unprotected bytes before the TLS handshake; the connection was closed");
+    }
     try {
         tls_ = std::make_unique<TlsSession>(socket_, HostPart(), CAFile);
     } catch (const ESocketError& e) {

@@ -113,7 +113,9 @@ public:
     // up to and including the line end before the dot line; dot-stuffing is kept. Fires
     // OnProgress against `expectedSize` when it is above 0.
     void ReadData(std::string& stream, long expectedSize);
-    // Starts TLS on the open connection (after the server agreed to STLS).
+    // Starts TLS on the open connection (after the server agreed to STLS). Bytes already
+    // received and not yet read are a protocol violation: the connection is closed and
+    // ESocketError raised, the bytes never handed out.
     void StartTls();
 
     bool Connected() const { return socket_ != kInvalidSocket; }

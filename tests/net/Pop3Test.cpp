@@ -183,6 +183,46 @@ TEST(Pop3Tls, StartTlsRequiredButNotOffered)
     EXPECT_EQ(server.Received(), std::vector<std::string>{"CAPA"}); // the password never went out
 }
 
+TEST(Pop3Tls, BytesAfterTheStlsReplyEndTheSessionUnread)
+{
+    // The "+OK" to USER arrives with the STLS reply, before any handshake: it must never be
+    // taken as the protected server's answer, and the password must never go out.
+    ScriptedServer server({Send("+OK ready\r\n"), Expect(), Send("+OK\r\nSTLS\r\n.\r\n"), Expect(),
+                           Send("+OK begin TLS\r\n+OK\r\n+OK\r\n+OK 0 0\r\n")});
+    Client client;
+    client.Security = TlsMode::StartTls;
+    client.Server = server.Address();
+    EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }),
+              "The server " + server.Address() + " sent 19 unprotected bytes before the TLS handshake; the connection was closed");
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA", "STLS"}));
+}
+
+TEST(Pop3Tls, PlaintextReplyWhereTheHandshakeShouldStartIsShown)
+{
+    struct Case {
+        const char* name;
+        TlsMode mode;
+        std::vector<Step> script;
+        const char* line;
+    } cases[] = {
+        {"STLS agreed, then refused", TlsMode::StartTls,
+         {Send("+OK ready\r\n"), Expect(), Send("+OK\r\nSTLS\r\n.\r\n"), Expect(), Send("+OK\r\n"), Pause(200),
+          Send("-ERR TLS is not available now\r\n")},
+         "-ERR TLS is not available now"},
+        {"POP3S to a plaintext server", TlsMode::Tls, {Send("+OK ready\r\n")}, "+OK ready"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        Client client;
+        client.Security = c.mode;
+        client.Server = server.Address();
+        EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }),
+                  "TLS handshake with 127.0.0.1 failed: the server answered in plaintext: " + std::string(c.line));
+    }
+}
+
 // ---- a real server -----------------------------------------------------------------------------
 
 class Pop3Dovecot : public ::testing::Test {
