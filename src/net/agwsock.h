@@ -43,6 +43,12 @@ class ELoginRefused : public ESocketError {
 public:
     using ESocketError::ESocketError;
 };
+// The server did not log in for a reason that may pass and says so with a response code: the
+// mailbox is in use, a temporary system failure, a minimum delay between logins. Its own line.
+class ELoginUnavailable : public ESocketError {
+public:
+    using ESocketError::ESocketError;
+};
 // "Operation timed out"
 class ETimedOutError : public Exception {
     using Exception::Exception;

@@ -20,6 +20,19 @@ long StrToInt(const std::string& text)
     return *value;
 }
 
+// The response code of a negative reply ("-ERR [IN-USE] locked" gives "IN-USE"), upper case;
+// empty when the reply carries none.
+std::string LoginResponseCode(const std::string& line)
+{
+    const auto blank = line.find(' ');
+    if (blank == std::string::npos || blank + 1 >= line.size() || line[blank + 1] != '[')
+        return {};
+    const auto close = line.find(']', blank + 2);
+    if (close == std::string::npos)
+        return {};
+    return mime::UpperCase(line.substr(blank + 2, close - blank - 2));
+}
+
 } // namespace
 
 // ---- TmsRemoteInfo -----------------------------------------------------------------------------
@@ -92,11 +105,19 @@ void TmsCustomPOP::ReadLoginReply()
 {
     // A refused login is told apart from other failures: retrying it cannot succeed.
     //   C: PASS wrong          S: -ERR [AUTH] Authentication failed.
+    // A response code other than AUTH says the credentials were not the problem:
+    //   S: -ERR [IN-USE] Mailbox locked     S: -ERR [SYS/TEMP] ...     S: -ERR [LOGIN-DELAY] ...
+    // Those may pass, and the run tries again; SYS/PERM will not, but is no refused login either.
     const std::string line = ReadReplyLine();
     try {
         CheckReply(line);
     } catch (const ESocketError& e) {
-        throw ELoginRefused(e.what());
+        const std::string code = LoginResponseCode(line);
+        if (code.empty() || code == "AUTH")
+            throw ELoginRefused(e.what());
+        if (code == "SYS/PERM")
+            throw EPermanentError(e.what());
+        throw ELoginUnavailable(e.what());
     }
 }
 

@@ -69,8 +69,10 @@ public:
     void CheckReply(const std::string& line) override;
     // CheckProperties, ResetState, then the line client's Connect.
     void Connect() override;
-    // Greeting, STLS when due, USER, PASS, STAT. A refused USER or PASS raises ELoginRefused;
-    // a count or size that is not a number raises EConvertError.
+    // Greeting, STLS when due, USER, PASS, STAT. A refused USER or PASS raises ELoginRefused,
+    // one with a response code that may pass (IN-USE, SYS/TEMP, LOGIN-DELAY ...)
+    // ELoginUnavailable, one with SYS/PERM EPermanentError; a count or size that is not a number
+    // raises EConvertError, a missing count or one outside 0..2^31-1 EPermanentError.
     void Login() override;
     void Logout() override;
 

@@ -238,10 +238,13 @@ void ClearingRun::AttemptLoop()
         } catch (const std::exception& e) {
             failure = e.what();
             // A refused login ends the run at once: the server's reply need not say "password".
+            // A login the server could not serve now (mailbox in use, a temporary failure) is
+            // retried like any other failure, whatever its text says.
             const bool loginRefused = dynamic_cast<const net::ELoginRefused*>(&e) != nullptr;
+            const bool loginUnavailable = dynamic_cast<const net::ELoginUnavailable*>(&e) != nullptr;
             failureOutcome = dynamic_cast<const TrashWriteError*>(&e) ? RunOutcome::TrashNotWritable
                                                                       : RunOutcome::AttemptsUsedUp;
-            if (loginRefused || base::LowerCase(failure).find("password") != std::string::npos) {
+            if (loginRefused || (!loginUnavailable && base::LowerCase(failure).find("password") != std::string::npos)) {
                 platform::ShowBox(platform::BoxKind::Error,
                                   "<" + failure + "> reported. This may be caused by either a wrong password or a wrong Username",
                                   platform::Button::Ok | platform::Button::Help, kPasswordHelpTopic);

@@ -96,6 +96,41 @@ TEST(Pop3Login, MissingPropertiesAndRefusedPassword)
     EXPECT_TRUE(client.Connected()); // the caller decides how to end it
 }
 
+TEST(Pop3Login, ResponseCodeTellsARefusedLoginFromOneThatMayPass)
+{
+    enum Kind { Refused, Unavailable, Permanent };
+    struct Case {
+        const char* reply;
+        Kind kind;
+    } cases[] = {
+        {"-ERR [AUTH] Authentication failed.", Refused},
+        {"-ERR Invalid password", Refused},
+        {"-ERR [IN-USE] Mailbox locked by another session, password ok", Unavailable},
+        {"-ERR [SYS/TEMP] Temporary authentication failure", Unavailable},
+        {"-ERR [login-delay] Minimum time between logins is 60 s", Unavailable},
+        {"-ERR [SYS/PERM] Mailbox store unavailable", Permanent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ScriptedServer server({Send("+OK ready\r\n"), Expect(), Send("+OK\r\n"), Expect(), Send(std::string(c.reply) + "\r\n")});
+        Client client;
+        client.Server = server.Address();
+        Kind raised = Refused;
+        std::string text;
+        try {
+            client.Open();
+        } catch (const ELoginRefused& e) {
+            raised = Refused, text = e.what();
+        } catch (const ELoginUnavailable& e) {
+            raised = Unavailable, text = e.what();
+        } catch (const EPermanentError& e) {
+            raised = Permanent, text = e.what();
+        }
+        EXPECT_EQ(raised, c.kind);
+        EXPECT_EQ(text, c.reply);
+    }
+}
+
 TEST(Pop3Info, ListSizesAndTopHeaders)
 {
     ScriptedServer server(Then(LoginScript("+OK 3 900"),

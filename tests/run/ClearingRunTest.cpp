@@ -8,6 +8,7 @@
 
 #include "DatabaseBuilder.h"
 #include "DovecotServer.h"
+#include "ScriptedServer.h"
 #include "TestSupport.h"
 #include "base/ProgramState.h"
 #include "detect/IsSpam.h"
@@ -133,7 +134,11 @@ protected:
             settings::LoadSettings();
         run_.ErrorShowSeconds = 0.01;
         run_.RetryWaitSeconds = 0.01;
-        run_.Events.status = [this](const std::string& text) { statuses_.push_back(text); };
+        run_.Events.status = [this](const std::string& text) {
+            statuses_.push_back(text);
+            if (onStatus_)
+                onStatus_(text);
+        };
         run_.Events.endOfRun = [this] { ++presentationsEnded_; };
         run_.Perform();
         EXPECT_FALSE(run_.AttemptLoopActive());
@@ -163,6 +168,7 @@ protected:
     testsupport::ProgramDirScope dir_;
     run::ClearingRun run_;
     std::vector<std::string> statuses_;
+    std::function<void(const std::string&)> onStatus_;
     int presentationsEnded_ = 0;
     int finished_ = 0, ended_ = 0, reviews_ = 0, collections_ = 0;
 };
@@ -349,6 +355,50 @@ TEST_F(ClearingRunTest, RefusedPasswordAsksOnceAndStops)
     const std::string log = Slurp(dir_.file("DebugLog.txt"));
     EXPECT_EQ(log.find("Waiting to try again"), log.rfind("Waiting to try again")) << "one attempt only";
     EXPECT_EQ(serverMessages(server).size(), 2u);
+}
+
+TEST_F(ClearingRunTest, LoginThatMayPassIsRetriedWithTheServersText)
+{
+    // One connection answers; the server is gone once its reply has been shown, so that later
+    // attempts fail at once.
+    struct Case {
+        std::vector<nettest::Step> afterUser;
+        std::string status;
+        size_t attempts;
+    } cases[] = {
+        {{nettest::Send("-ERR [IN-USE] Mailbox locked, password not checked\r\n")},
+         "-ERR [IN-USE] Mailbox locked, password not checked", static_cast<size_t>(run::kRunAttempts)},
+        {{nettest::Send("-ERR [SYS/TEMP] Try again later\r\n")}, "-ERR [SYS/TEMP] Try again later",
+         static_cast<size_t>(run::kRunAttempts)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::vector<nettest::Step> script = {nettest::Send("+OK ready\r\n"), nettest::Expect(), nettest::Send("-ERR no CAPA\r\n"),
+                                             nettest::Expect(), nettest::Send("+OK\r\n"), nettest::Expect()};
+        script.insert(script.end(), c.afterUser.begin(), c.afterUser.end());
+        auto server = std::make_unique<nettest::ScriptedServer>(script);
+        const std::string address = server->Address();
+        writeSettings(address, "secret");
+        Boxes().shown.clear();
+        statuses_.clear();
+        const std::string logPath = dir_.file("DebugLog.txt");
+        const size_t logBefore = std::filesystem::exists(logPath) ? Slurp(logPath).size() : 0;
+        onStatus_ = [&](const std::string& text) {
+            if (text.find(c.status) != std::string::npos)
+                server.reset();
+        };
+        perform();
+        EXPECT_EQ(run_.Outcome(), run::RunOutcome::AttemptsUsedUp);
+        EXPECT_FALSE(server) << "the server's text was shown";
+        ASSERT_EQ(Boxes().shown.size(), 1u) << "no password box";
+        EXPECT_EQ(Boxes().shown[0].text.rfind("Error in running/191: ", 0), 0u) << Boxes().shown[0].text;
+        const std::string log = Slurp(logPath).substr(logBefore);
+        size_t waits = 0;
+        for (size_t p = log.find("Waiting to try again"); p != std::string::npos; p = log.find("Waiting to try again", p + 1))
+            ++waits;
+        EXPECT_EQ(waits, c.attempts);
+        EXPECT_NE(log.find(c.status), std::string::npos) << "the server's text is reported";
+    }
 }
 
 TEST_F(ClearingRunTest, MissingPasswordIsAskedForInTheWindowBeforeAnythingIsSent)
