@@ -11,6 +11,8 @@ namespace {
 
 // Length of the positive status indicator and the blank after it ("+OK ").
 constexpr std::size_t kStatusPrefix = 4;
+// The largest message count or message size taken from the server: 2^31-1.
+constexpr long kMaxCount = 2147483647;
 
 long StrToInt(const std::string& text)
 {
@@ -135,15 +137,20 @@ void TmsCustomPOP::Login()
 
     SendLine("STAT");
     lastReply_ = ReadLine();
-    // "+OK 2 320" or "+OK 2 320 more words": count, blank, size.
+    // "+OK 2 320" or "+OK 2 320 more words": count, blank, size. A count that is missing or
+    // outside 0..2^31-1 cannot be walked through message by message: taking it as it comes
+    // would skip mail and report success, so the run ends instead.
     const std::string rest = lastReply_.substr(std::min(kStatusPrefix, lastReply_.size()));
     const auto blank = rest.find(' ');
-    if (blank != std::string::npos) {
-        const long count = StrToInt(rest.substr(0, blank));
-        const std::string after = rest.substr(blank + 1);
-        mailboxSize_ = static_cast<int>(StrToInt(after.substr(0, after.find(' '))));
-        messageCount_ = static_cast<int>(count);
-    }
+    if (blank == std::string::npos)
+        RaiseMessage("The server " + Server + " gave no message count: " + lastReply_, true);
+    const long count = StrToInt(rest.substr(0, blank));
+    const std::string after = rest.substr(blank + 1);
+    const long size = StrToInt(after.substr(0, after.find(' ')));
+    if (count < 0 || count > kMaxCount || size < 0)
+        RaiseMessage("The server " + Server + " gave an impossible message count: " + lastReply_, true);
+    mailboxSize_ = size;
+    messageCount_ = static_cast<int>(count);
 }
 
 void TmsCustomPOP::Logout()
@@ -154,22 +161,43 @@ void TmsCustomPOP::Logout()
 
 long TmsCustomPOP::ListSize(int i)
 {
+    // "+OK 2 320": the message number asked for, blank, size. A number that names another
+    // message or a size outside 0..2^31-1 means the server's idea of the mailbox is not the
+    // one the run works from.
     SendLine("LIST " + std::to_string(i + 1));
     lastReply_ = ReadLine();
     const std::string rest = lastReply_.substr(std::min(kStatusPrefix, lastReply_.size()));
     const auto blank = rest.find(' ');
-    return DecimalNumber(blank == std::string::npos ? rest : rest.substr(blank + 1)).value_or(0);
+    const std::string sizeText = blank == std::string::npos ? rest : rest.substr(blank + 1);
+    const auto size = DecimalNumber(sizeText.substr(0, sizeText.find(' ')));
+    const auto number = blank == std::string::npos ? std::nullopt : DecimalNumber(rest.substr(0, blank));
+    if ((number && *number != i + 1) || (size && (*size < 0 || *size > kMaxCount)))
+        RaiseMessage("The server " + Server + " answered LIST " + std::to_string(i + 1) + " with: " + lastReply_, true);
+    return size.value_or(0);
 }
+
+long TmsCustomPOP::KnownSize(int) { return 0; }
 
 void TmsCustomPOP::Retrieve(int i)
 {
     const long size = ListSize(i);
+    const long known = KnownSize(i);
+    if (known > 0 && size != known)
+        RaiseMessage("Message " + std::to_string(i + 1) + " changed on the server (" + std::to_string(known) + " bytes when examined, " +
+                     std::to_string(size) + " now); it was left there");
     if (OnRetrieving)
         OnRetrieving(*this, i);
     SendLine("RETR " + std::to_string(i + 1));
     ReadLine();
     std::string contents;
     ReadData(contents, size);
+    // A message that ends early is not the message: keeping the part and deleting the whole
+    // would lose the rest. Each line may have been counted with a CR it was not sent with, and
+    // dot-stuffing only adds bytes, so a message is short only below its size less its lines.
+    const auto lines = static_cast<long>(std::count(contents.begin(), contents.end(), '\n'));
+    if (size > 0 && static_cast<long>(contents.size()) + lines < size)
+        RaiseMessage("Message " + std::to_string(i + 1) + " arrived with " + std::to_string(contents.size()) + " of its " +
+                     std::to_string(size) + " bytes; it was left on the server");
     SaveMessage(i, contents);
     if (OnRetrieved)
         OnRetrieved(*this, i);
@@ -201,6 +229,8 @@ void TmsCustomPOP::GetMessageInfo(int i, TmsRemoteInfoItem& item)
 // ---- TmsRemotePOP ------------------------------------------------------------------------------
 
 TmsRemotePOP::TmsRemotePOP() = default;
+
+long TmsRemotePOP::KnownSize(int i) { return i >= 0 && i < info_.Count() ? info_.Items(i).Size : 0; }
 
 void TmsRemotePOP::SetMessageDirectory(const std::string& dir)
 {

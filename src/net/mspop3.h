@@ -63,7 +63,7 @@ public:
 
     // -1 until the first STAT.
     int MessageCount() const { return messageCount_; }
-    int MailboxSize() const { return mailboxSize_; }
+    long MailboxSize() const { return mailboxSize_; }
     const std::string& LastReply() const { return lastReply_; }
 
     void CheckReply(const std::string& line) override;
@@ -76,7 +76,9 @@ public:
     void Login() override;
     void Logout() override;
 
-    // LIST, RETR; the message goes to SaveMessage.
+    // LIST, RETR; the message goes to SaveMessage. A LIST size other than KnownSize, or a
+    // message that arrives clearly shorter than its LIST size, raises ESocketError and the
+    // message is not saved.
     void Retrieve(int i);
     // DELE; whatever reading the reply raises is swallowed (a refused DELE ends quietly).
     void Delete(int i);
@@ -88,6 +90,8 @@ public:
 
 protected:
     virtual void SaveMessage(int i, std::string& contents) = 0;
+    // The size the message had when it was examined; 0 when not known.
+    virtual long KnownSize(int i);
 
 private:
     long ListSize(int i);
@@ -95,7 +99,7 @@ private:
     void ReadLoginReply();
     void StartTlsIfOffered();
     int messageCount_ = -1;
-    int mailboxSize_ = -1;
+    long mailboxSize_ = -1;
     std::string lastReply_;
 };
 
@@ -128,6 +132,7 @@ public:
 
 protected:
     void SaveMessage(int i, std::string& contents) override;
+    long KnownSize(int i) override;
 
 private:
     std::string messageDirectory_;

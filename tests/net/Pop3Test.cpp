@@ -51,12 +51,13 @@ TEST(Pop3Login, StatReplyGivesCountAndSize)
 {
     struct Case {
         const char* stat;
-        int count, size;
+        int count;
+        long size;
     } cases[] = {
         {"+OK 2 320", 2, 320},
         {"+OK 2 320 octets", 2, 320},
         {"+OK 0 0", 0, 0},
-        {"+OK", -1, -1}, // no blank: both keep their values
+        {"+OK 2147483647 9000000000", 2147483647, 9000000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stat);
@@ -72,6 +73,20 @@ TEST(Pop3Login, StatReplyGivesCountAndSize)
     Client client;
     client.Server = server.Address();
     EXPECT_EQ(Raised<EConvertError>([&] { client.Open(); }), "'two' is not a valid integer value");
+
+    // A count the run cannot walk through ends it: taking it would skip mail and report success.
+    for (const char* stat : {"+OK -1 0", "+OK 2147483648 0", "+OK 4294967298 320", "+OK 2 -320"}) {
+        SCOPED_TRACE(stat);
+        ScriptedServer bogus(LoginScript(stat));
+        Client other;
+        other.Server = bogus.Address();
+        EXPECT_EQ(Raised<EPermanentError>([&] { other.Open(); }),
+                  "The server " + bogus.Address() + " gave an impossible message count: " + stat);
+    }
+    ScriptedServer bare(LoginScript("+OK"));
+    Client other;
+    other.Server = bare.Address();
+    EXPECT_EQ(Raised<EPermanentError>([&] { other.Open(); }), "The server " + bare.Address() + " gave no message count: +OK");
 }
 
 TEST(Pop3Login, MissingPropertiesAndRefusedPassword)
@@ -156,6 +171,49 @@ TEST(Pop3Info, ListSizesAndTopHeaders)
     const auto sent = server.Received();
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.end()),
               (std::vector<std::string>{"LIST 1", "TOP 1 1", "LIST 2", "TOP 2 1", "LIST 3", "TOP 3 1", "QUIT"}));
+}
+
+TEST(Pop3Transfer, MessageShortOfItsSizeOrChangedSinceExaminedIsNeitherSavedNorDeleted)
+{
+    // Retrieved and deleted from the info handler, as a clearing run does. The body is 8 bytes
+    // in 2 lines: a size up to 10 may count CR LF where LF was sent, 11 is short.
+    const std::string body = "+OK\r\nM\r\n..d\r\n.\r\n";
+    struct Case {
+        const char* examined; // the LIST replies when examined and at retrieval
+        const char* list;
+        std::string error;
+    } cases[] = {
+        {"+OK 1 10", "+OK 1 10", ""},
+        {"+OK 1 11", "+OK 1 11", "Message 1 arrived with 8 of its 11 bytes; it was left on the server"},
+        {"+OK 1 10", "+OK 1 9", "Message 1 changed on the server (10 bytes when examined, 9 now); it was left there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::vector<Step> script = Then(LoginScript("+OK 1 10"), {Expect(), Send(std::string(c.examined) + "\r\n"), Expect(),
+                                                                  Send("+OK\r\nSubject: a\r\n.\r\n"), Expect(),
+                                                                  Send(std::string(c.list) + "\r\n")});
+        if (c.error.find("changed") == std::string::npos)
+            script = Then(script, {Expect(), Send(body), Expect(), Send("+OK\r\n")});
+        ScriptedServer server(script);
+        Client client;
+        client.Server = server.Address();
+        client.KeepOpen = true;
+        std::vector<std::string> saved;
+        client.OnUserMessageSave = [&](TagSocket&, int, std::string& contents) { saved.push_back(contents); };
+        client.OnNextInfoUpdated = [&](TagSocket&, int i) {
+            client.Retrieve(i);
+            client.Delete(i);
+        };
+        if (c.error.empty()) {
+            EXPECT_NO_THROW(client.UpdateInfo());
+            EXPECT_EQ(saved, std::vector<std::string>{"M\r\n..d\r\n"});
+            EXPECT_EQ(server.Received().back(), "DELE 1");
+        } else {
+            EXPECT_EQ(Raised<ESocketError>([&] { client.UpdateInfo(); }), c.error);
+            EXPECT_TRUE(saved.empty());
+            EXPECT_NE(server.Received().back(), "DELE 1");
+        }
+    }
 }
 
 TEST(Pop3Transfer, EmptyMailboxSendsOnlyQuit)

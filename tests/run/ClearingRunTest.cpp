@@ -357,7 +357,7 @@ TEST_F(ClearingRunTest, RefusedPasswordAsksOnceAndStops)
     EXPECT_EQ(serverMessages(server).size(), 2u);
 }
 
-TEST_F(ClearingRunTest, LoginThatMayPassIsRetriedWithTheServersText)
+TEST_F(ClearingRunTest, LoginThatMayPassIsRetriedAndABogusCountEndsTheRun)
 {
     // One connection answers; the server is gone once its reply has been shown, so that later
     // attempts fail at once.
@@ -370,6 +370,8 @@ TEST_F(ClearingRunTest, LoginThatMayPassIsRetriedWithTheServersText)
          "-ERR [IN-USE] Mailbox locked, password not checked", static_cast<size_t>(run::kRunAttempts)},
         {{nettest::Send("-ERR [SYS/TEMP] Try again later\r\n")}, "-ERR [SYS/TEMP] Try again later",
          static_cast<size_t>(run::kRunAttempts)},
+        {{nettest::Send("+OK\r\n"), nettest::Expect(), nettest::Send("+OK 4294967298 320\r\n")},
+         "gave an impossible message count: +OK 4294967298 320", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
