@@ -173,6 +173,18 @@ TEST(Pop3Info, ListSizesAndTopHeaders)
               (std::vector<std::string>{"LIST 1", "TOP 1 1", "LIST 2", "TOP 2 1", "LIST 3", "TOP 3 1", "QUIT"}));
 }
 
+TEST(Pop3Info, ListReplyForAnotherMessageOrWithAnImpossibleSizeEndsTheRun)
+{
+    for (const char* list : {"+OK 2 120", "+OK 1 -5", "+OK 1 2147483648"}) {
+        SCOPED_TRACE(list);
+        ScriptedServer server(Then(LoginScript("+OK 2 240"), {Expect(), Send(std::string(list) + "\r\n")}));
+        Client client;
+        client.Server = server.Address();
+        EXPECT_EQ(Raised<EPermanentError>([&] { client.UpdateInfo(); }),
+                  "The server " + server.Address() + " answered LIST 1 with: " + list);
+    }
+}
+
 TEST(Pop3Transfer, MessageShortOfItsSizeOrChangedSinceExaminedIsNeitherSavedNorDeleted)
 {
     // Retrieved and deleted from the info handler, as a clearing run does. The body is 8 bytes
