@@ -12,6 +12,7 @@
 #include "base/readastr.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/notify.h"
 #include "platform/QtPlatform.h"
 #include "run/RunStarter.h"
 #include "settings/inistuff.h"
@@ -25,6 +26,10 @@ namespace app {
 
 namespace {
 TScheduler* gScheduler = nullptr;
+const char* const kNoNotificationArea =
+    "This desktop has no notification area, so the Sorrelind tray icon cannot be shown. Scheduled "
+    "clearing runs go on. To change the properties, start \"sorrelind /p\" or the Sorrelind "
+    "entry of the application menu.";
 const char* const kWizardNeedsDisplay =
     "The properties wizard needs a display: start \"sorrelind /p\" on the desktop.";
 } // namespace
@@ -79,8 +84,11 @@ void TScheduler::Tick(bool)
         if (!base::State().scheduleArmed)
             return;
         if (!main_.TaskIcon1->Active()) {
-            if (sw.tray)
+            if (sw.tray) {
                 main_.TaskIcon1->setActive(true);
+                if (!main_.TaskIcon1->Active())
+                    TellNoNotificationArea();
+            }
             QCoreApplication::processEvents();
             if (sw.trayFlag)
                 base::WriteFileString(platform::ProgramDirectory() + base::kTrayIconFlagName, " ");
@@ -99,6 +107,18 @@ void TScheduler::Tick(bool)
         // daily run: reported like any failure in an event; the next tick tries again.
         ReportUnhandledError(main_.Timer1, e.what());
     }
+}
+
+void TScheduler::TellNoNotificationArea()
+{
+    // Once per process: the next ticks try the icon again, and a desktop that gains a
+    // notification area later gets the icon without a word.
+    if (toldNoNotificationArea_)
+        return;
+    toldNoNotificationArea_ = true;
+    base::WriteLog("No notification area: the tray icon cannot be shown");
+    if (platform::UserCanAnswer())
+        platform::ShowNotification(kNoNotificationArea, base::kApplicationTitle, true);
 }
 
 void TScheduler::IconLeftClick()

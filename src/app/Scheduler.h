@@ -35,6 +35,10 @@ public:
 
 private:
     void OpenProperties();
+    // Tray mode on a desktop without a notification area: says so once (a log line, and a
+    // notification where someone can see it).
+    void TellNoNotificationArea();
+    bool toldNoNotificationArea_ = false;
     TfrmSplash& main_;
     run::RunStarter& run_;
 };

@@ -128,3 +128,18 @@ TEST_F(SchedulerFrame, OnDemandTicksStartNothingAndABadTimeIsReportedEachTick)
     EXPECT_NE(Boxes().shown[0].text.find("UH 'half past seven' is not a valid time"), std::string::npos);
     EXPECT_FALSE(base::State().runInProgress);
 }
+
+TEST_F(SchedulerFrame, TrayModeWithoutANotificationAreaSaysSoOnceAndKeepsTrying)
+{
+    // The offscreen platform has no notification area, and nobody sees its windows: the log
+    // tells why there is no icon, once, while every tick tries the icon again.
+    settings::LoadSettings();
+    scheduler_->Tick(true);
+    scheduler_->Tick(false);
+    scheduler_->Tick(false);
+    EXPECT_FALSE(main_->TaskIcon1->Active());
+    const std::string log = Slurp(dir_.file("DebugLog.txt"));
+    const std::string said = "No notification area: the tray icon cannot be shown";
+    ASSERT_NE(log.find(said), std::string::npos);
+    EXPECT_EQ(log.find(said), log.rfind(said));
+}
