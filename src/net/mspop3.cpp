@@ -159,6 +159,30 @@ void TmsCustomPOP::Logout()
     ReadLine();
 }
 
+std::vector<std::string> TmsCustomPOP::UniqueIds()
+{
+    // C: UIDL            S: +OK / 1 whqtswO00WBw418f9t5JxYwZ / 2 QhdPYR:00WBw1Ph7x7 / .
+    SendLine("UIDL");
+    const std::string reply = ReadReplyLine();
+    if (reply.empty() || reply[0] != '+')
+        return {};
+    std::string listing;
+    ReadData(listing, -1);
+    std::vector<std::string> ids(static_cast<std::size_t>(std::max(MessageCount(), 0)));
+    for (const std::string& line : platform::SplitLines(listing)) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        const auto number = DecimalNumber(line.substr(0, blank));
+        const std::string id = line.substr(blank + 1);
+        const bool usable = !id.empty() && id.size() <= 70 &&
+                            std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 127; });
+        if (number && *number >= 1 && *number <= static_cast<long>(ids.size()) && usable)
+            ids[static_cast<std::size_t>(*number - 1)] = id;
+    }
+    return ids;
+}
+
 long TmsCustomPOP::ListSize(int i)
 {
     // "+OK 2 320": the message number asked for, blank, size. A number that names another

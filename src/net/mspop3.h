@@ -85,6 +85,11 @@ public:
     // LIST and "TOP n 1": the item's Size and Headers.
     void GetMessageInfo(int i, TmsRemoteInfoItem& item);
 
+    // The servers' unique ids of the messages by "UIDL", indexed by message (0-based); each id
+    // is 1 to 70 printable characters, "" where the listing has none that is usable. Empty when
+    // the server does not know UIDL.
+    std::vector<std::string> UniqueIds();
+
     // 57103 "UserName property is required", 57104 "Password property is required".
     virtual void CheckProperties();
 

@@ -20,6 +20,7 @@
 #include "settings/inistuff.h"
 #include "settings/keys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -126,6 +127,8 @@ ClearingRun::ClearingRun()
     msRemotePOP1.OnNextInfoUpdated = [this](net::TagSocket&, int num) { NextInfoUpdated(num); };
     msRemotePOP1.OnUserMessageSave = [this](net::TagSocket&, int, std::string& contents) { UserMessageSave(contents); };
     msRemotePOP1.OnInfoUpdated = [this](net::TagSocket&) { InfoUpdated(); };
+    // Logged in: the unique ids of this attempt's messages, in one exchange.
+    msRemotePOP1.OnUpdatingInfo = [this](net::TagSocket&) { uniqueIds_ = msRemotePOP1.UniqueIds(); };
     msRemotePOP1.OnClosed = [this](net::TagSocket&) { Closed(); };
 }
 
@@ -134,6 +137,7 @@ ClearingRun::~ClearingRun()
     msRemotePOP1.OnNextInfoUpdated = nullptr;
     msRemotePOP1.OnUserMessageSave = nullptr;
     msRemotePOP1.OnInfoUpdated = nullptr;
+    msRemotePOP1.OnUpdatingInfo = nullptr;
     msRemotePOP1.OnClosed = nullptr;
 }
 
@@ -155,8 +159,17 @@ void ClearingRun::Perform()
         return;
     FlagScope loop(attemptLoopActive_);
     runFinished_ = false;
+    attempts_ = 0;
     platform::FileLock runLock(platform::ProgramDirectory() + base::kRunLockFileName);
-    const platform::FileLock::Result locked = runLock.TryLock();
+    platform::FileLock::Result locked = runLock.TryLock();
+    // A run of the same directory that is about to end (a timer's run meeting the resident
+    // program's) is waited for a little, so that the two follow each other.
+    using namespace std::chrono;
+    const auto lockDeadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(LockWaitSeconds));
+    while (locked == platform::FileLock::Result::Busy && steady_clock::now() < lockDeadline && attempts_ != kCancelled) {
+        platform::WaitUntil(std::min(lockDeadline, steady_clock::now() + milliseconds(100)), [this] { return attempts_ == kCancelled; });
+        locked = runLock.TryLock();
+    }
     if (locked == platform::FileLock::Result::Busy) {
         outcome_ = RunOutcome::RunInProgress;
         SetRunStatus(kOtherRunInProgress);
@@ -214,6 +227,9 @@ void ClearingRun::AttemptLoop()
     outcome_ = RunOutcome::NotRun;
 
     const auto& s = settings::Settings();
+    journal_.Load(s.pop3ServerAddress + " " + s.login);
+    counted_.clear();
+    uniqueIds_.clear();
     msRemotePOP1.Server = s.pop3ServerAddress;
     msRemotePOP1.UserName = s.login;
     msRemotePOP1.Password = s.password;
@@ -233,6 +249,8 @@ void ClearingRun::AttemptLoop()
             if (s.stayConnected && dialUp)
                 ras_->SetOwnsConnection(false);
             msRemotePOP1.TransferData();
+            // QUIT was answered: every deletion of the run has taken effect.
+            journal_.Clear();
             attempts_ = kSucceeded;
             outcome_ = RunOutcome::Completed;
         } catch (const std::exception& e) {
@@ -299,18 +317,33 @@ void ClearingRun::NextInfoUpdated(int num)
     raise(Events.classified, 0);
     const std::string headerText = HeaderTextOf(msRemotePOP1.Info().Items(num).Headers);
     removeProgramFile(base::kTrashStagingFileName);
+    const std::string uniqueId = static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : "";
+    // A message an earlier attempt of this run has counted is not counted again, nor one whose
+    // record an earlier run has put into the trash: it was counted when that happened.
+    const bool inTrash = journal_.Holds(uniqueId);
+    const bool firstMeeting = uniqueId.empty() || (counted_.insert(uniqueId).second && !inTrash);
     auto& s = settings::Settings();
-    s.messageTotal += 1;
+    if (firstMeeting)
+        s.messageTotal += 1;
     currentSpamCode_ = detect::IsSpam(headerText);
     ProgressStatus(num);
     raise(Events.classified, currentSpamCode_ > 0 ? currentSpamCode_ : 0);
     if (currentSpamCode_ > 0) {
-        spamsThisRun_ += 1;
-        s.spamTotal += 1;
+        if (firstMeeting) {
+            spamsThisRun_ += 1;
+            s.spamTotal += 1;
+        }
         ProgressStatus(num);
-        // The message is deleted only after Retrieve came back, that is after its trash record
-        // is on disk; a failed record raises out of Retrieve and the message stays.
-        msRemotePOP1.Retrieve(num);
+        if (inTrash) {
+            // Its complete record went into the trash in an earlier attempt or run whose
+            // deletions did not take effect: only the deletion is repeated.
+            base::WriteLog("Already in the trash: message " + std::to_string(num + 1) + " (" + uniqueId + ")");
+        } else {
+            // The message is deleted only after Retrieve came back, that is after its trash
+            // record is on disk; a failed record raises out of Retrieve and the message stays.
+            msRemotePOP1.Retrieve(num);
+            journal_.Add(uniqueId);
+        }
         msRemotePOP1.Delete(num);
     } else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
         base::WriteLog("fc" + std::to_string(num));

@@ -9,10 +9,13 @@
 
 #include "mime/msmsgcls.h"
 #include "net/mspop3.h"
+#include "run/trashjournal.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 class TagRas;
@@ -108,6 +111,9 @@ public:
     // again" for the second. Tests shorten them.
     double ErrorShowSeconds = 1;
     double RetryWaitSeconds = 15;
+    // How long a run waits for another run of the same program directory to end before it
+    // reports it and ends.
+    double LockWaitSeconds = 5;
 
     // Sets the status line (through Events.status) and logs the text.
     void SetRunStatus(const std::string& text);
@@ -150,6 +156,11 @@ private:
     void ProgressStatus(int num);
     void ApplyUpdateMessage(const std::string& contents);
 
+    // What the run has already trashed (by the server's unique ids, where it has them), and
+    // which messages its statistics have counted: a retried attempt meets them again.
+    TrashJournal journal_;
+    std::vector<std::string> uniqueIds_;
+    std::set<std::string> counted_;
     net::TagRas* ras_ = nullptr;
     int attempts_ = 0;
     int spamsThisRun_ = 0;

@@ -6,6 +6,7 @@
 #include "run/ClearingRun.h"
 #include "run/running.h"
 
+#include "CuttingProxy.h"
 #include "DatabaseBuilder.h"
 #include "DovecotServer.h"
 #include "ScriptedServer.h"
@@ -134,6 +135,7 @@ protected:
             settings::LoadSettings();
         run_.ErrorShowSeconds = 0.01;
         run_.RetryWaitSeconds = 0.01;
+        run_.LockWaitSeconds = lockWaitSeconds_;
         run_.Events.status = [this](const std::string& text) {
             statuses_.push_back(text);
             if (onStatus_)
@@ -170,6 +172,7 @@ protected:
     std::vector<std::string> statuses_;
     std::function<void(const std::string&)> onStatus_;
     int presentationsEnded_ = 0;
+    double lockWaitSeconds_ = 0.2;
     int finished_ = 0, ended_ = 0, reviews_ = 0, collections_ = 0;
 };
 
@@ -339,6 +342,32 @@ TEST_F(ClearingRunTest, ClosingTheWindowDuringARetrievalCancelsAndDeletesNothing
     EXPECT_EQ(left.count(kHam), 1u);
 }
 
+TEST_F(ClearingRunTest, AttemptCutBeforeQuitIsRetriedWithoutTrashingOrCountingAnythingTwice)
+{
+    // The first attempt trashes and deletes both spam messages, then loses its connection
+    // instead of QUIT: the server keeps them, and the second attempt meets them again.
+    const std::string secondSpam = kSpam + "second\r\n";
+    DovecotServer server({{"alice", "secret", {kSpam, kHam, secondSpam}}});
+    nettest::CuttingProxy proxy(server.Pop3Port(), "QUIT");
+    writeSettings(proxy.Address(), "secret");
+    settings::SettingsProfile().WriteString(settings::kDefaultSection, settings::kSecurity, "none");
+    perform();
+
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+    EXPECT_TRUE(proxy.Cut());
+    EXPECT_EQ(proxy.Connections(), 2);
+    EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}}));
+    run::TrashStore trash;
+    trash.LoadTrash();
+    ASSERT_EQ(trash.recordCount(), 2);
+    EXPECT_NE(trash.RecordText(1).find(kSpam), std::string::npos);
+    EXPECT_NE(trash.RecordText(2).find(secondSpam), std::string::npos);
+    settings::LoadSettings();
+    EXPECT_EQ(settings::Settings().messageTotal, 3);
+    EXPECT_EQ(settings::Settings().spamTotal, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("trash.jnl"))) << "a completed run leaves nothing to remember";
+}
+
 TEST_F(ClearingRunTest, RefusedPasswordAsksOnceAndStops)
 {
     DovecotServer server({{"alice", "secret", {kHam, kSpam}}});
@@ -506,9 +535,13 @@ TEST_F(ClearingRunTest, AnotherProgramClearingTheSameDirectoryEndsTheRunUntouche
     EXPECT_FALSE(std::filesystem::exists(dir_.file("trash.dat")));
     EXPECT_GE(finished_, 1) << "the activity ends; the next tick tries again";
 
-    other.Unlock();
+    // A run that ends while this one waits for it is followed at once.
+    lockWaitSeconds_ = 30;
+    QTimer::singleShot(300, [&] { other.Unlock(); });
+    const auto started = std::chrono::steady_clock::now();
     perform();
     EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed) << "the lock goes with its holder";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST_F(ClearingRunTest, UntrustedCertificateEndsTheAttemptsAtOnce)
