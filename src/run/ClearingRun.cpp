@@ -268,9 +268,11 @@ void ClearingRun::AttemptLoop()
                                   platform::Button::Ok | platform::Button::Help, kPasswordHelpTopic);
                 attempts_ = 0;
                 failureOutcome = RunOutcome::LoginRefused;
-            } else if (dynamic_cast<const net::EPermanentError*>(&e) != nullptr && attempts_ > 0) {
-                // An untrusted certificate, a host name that does not exist: nine more attempts
-                // would meet the same answer.
+            } else if ((dynamic_cast<const net::EPermanentError*>(&e) != nullptr ||
+                        failureOutcome == RunOutcome::TrashNotWritable) && attempts_ > 0) {
+                // An untrusted certificate, a host name that does not exist, a trash file on a
+                // full or read-only disk: nine more attempts would meet the same answer, each
+                // fetching the spam again. The spam stays on the server for the next run.
                 attempts_ = 0;
             } else if (attempts_ > 0) {
                 attempts_ -= 1;

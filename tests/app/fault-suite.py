@@ -298,7 +298,7 @@ def scenario_cut(work, rng):
     finishes the clearing."""
     for stage in ("mid-top", "mid-retr", "after-dele", "before-quit"):
         messages = mailbox()
-        server = Server(work, messages)
+        server = Server(os.path.join(work, stage), messages)
         proxy = CuttingProxy(server.port, stage)
         try:
             home = Home(work, "home-cut-" + stage, proxy.port)

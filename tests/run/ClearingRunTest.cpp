@@ -316,6 +316,8 @@ TEST_F(ClearingRunTest, TrashThatCannotBeWrittenKeepsTheSpamOnTheServer)
     EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}, {kSpam, 1}}));
     ASSERT_FALSE(Boxes().shown.empty());
     EXPECT_NE(Boxes().shown.back().text.find("trash.dat"), std::string::npos) << Boxes().shown.back().text;
+    const std::string log = Slurp(dir_.file("DebugLog.txt"));
+    EXPECT_EQ(log.find("Waiting to try again"), log.rfind("Waiting to try again")) << "one attempt only";
 }
 
 TEST_F(ClearingRunTest, ClosingTheWindowDuringARetrievalCancelsAndDeletesNothingMore)
