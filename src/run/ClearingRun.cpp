@@ -343,8 +343,9 @@ void ClearingRun::NextInfoUpdated(int num)
         } else {
             // The message is deleted only after Retrieve came back, that is after its trash
             // record is on disk; a failed record raises out of Retrieve and the message stays.
+            currentUniqueId_ = uniqueId;
             msRemotePOP1.Retrieve(num);
-            journal_.Add(uniqueId);
+            journal_.Confirm(uniqueId);
         }
         msRemotePOP1.Delete(num);
     } else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
@@ -359,7 +360,9 @@ void ClearingRun::NextInfoUpdated(int num)
 void ClearingRun::UserMessageSave(std::string& contents)
 {
     if (currentSpamCode_ > 0)
-        AppendTrashRecord(RemoveDotStuffing(contents), currentSpamCode_);
+        AppendTrashRecord(RemoveDotStuffing(contents), currentSpamCode_, [this](std::uint64_t offset, std::uint64_t length) {
+            journal_.Announce(currentUniqueId_, offset, length);
+        });
     else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate)
         ApplyUpdateMessage(RemoveDotStuffing(contents));
 }

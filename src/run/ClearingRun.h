@@ -160,6 +160,7 @@ private:
     // which messages its statistics have counted: a retried attempt meets them again.
     TrashJournal journal_;
     std::vector<std::string> uniqueIds_;
+    std::string currentUniqueId_; // of the message being retrieved for the trash
     std::set<std::string> counted_;
     net::TagRas* ras_ = nullptr;
     int attempts_ = 0;

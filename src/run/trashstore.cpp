@@ -41,7 +41,7 @@ bool writeAll(int fd, std::string_view data)
 
 // Appends a complete record and forces it to disk. On any failure the file is cut back to its
 // previous length, so a half-written record never stays behind.
-void appendDurably(const std::string& path, const std::string& record)
+void appendDurably(const std::string& path, const std::string& record, const RecordPlacing& placing)
 {
     const bool existed = ::access(path.c_str(), F_OK) == 0;
     int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -63,7 +63,10 @@ void appendDurably(const std::string& path, const std::string& record)
     if (before == 1)
         tail[0] = tail[1] = 0;
     const bool lineStart = tail[0] == '\r' && tail[1] == '\n';
-    if (!writeAll(fd, lineStart ? record : "\r\n" + record) || ::fsync(fd) != 0) {
+    const std::string bytes = lineStart ? record : "\r\n" + record;
+    if (placing)
+        placing(static_cast<std::uint64_t>(before), bytes.size());
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         int err = errno;
         if (::ftruncate(fd, before) == 0)
             ::fsync(fd);
@@ -104,7 +107,7 @@ std::string TrashSeparatorLine(int spamCode)
            detect::SpamCodeText(spamCode) + " Status: ?";
 }
 
-void AppendTrashRecord(std::string_view message, int spamCode)
+void AppendTrashRecord(std::string_view message, int spamCode, const RecordPlacing& placing)
 {
     const std::string staging = platform::ProgramDirectory() + base::kTrashStagingFileName;
     std::FILE* f = std::fopen(staging.c_str(), "wb");
@@ -128,7 +131,7 @@ void AppendTrashRecord(std::string_view message, int spamCode)
         throw TrashWriteError("Cannot read back " + staging);
 
     if (spamCode > 0) {
-        appendDurably(TrashFilePath(), TrashSeparatorLine(spamCode) + "\r\n" + text + "\r\n");
+        appendDurably(TrashFilePath(), TrashSeparatorLine(spamCode) + "\r\n" + text + "\r\n", placing);
         base::WriteLog("Spam detect code: " + std::to_string(spamCode) + "\r\n" + text + "\r\n");
     }
     std::remove(staging.c_str());

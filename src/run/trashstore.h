@@ -9,6 +9,8 @@
 
 #include "platform/Error.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,12 @@ std::string TrashSeparatorLine(int spamCode);
 // and read back; when the spam code is above 0 a record is appended to trash.dat and forced to
 // disk before this returns, and the message is written to the debug log. Throws
 // TrashWriteError (record not written, staging file kept) when any step fails.
-void AppendTrashRecord(std::string_view message, int spamCode);
+//
+// `placing` (may be empty) is told where the record's bytes will go, before they are written:
+// the trash file's length before the append and the number of bytes appended (a leading CR LF
+// included), so that the trash journal can name the record before it exists.
+using RecordPlacing = std::function<void(std::uint64_t offset, std::uint64_t length)>;
+void AppendTrashRecord(std::string_view message, int spamCode, const RecordPlacing& placing = {});
 
 // Positions (0-based) of every separator in the text, in order.
 std::vector<size_t> TrashSeparators(std::string_view text);

@@ -38,15 +38,15 @@ def message(n, spam, body_lines=3):
     return head + b".a line that begins with a dot\r\n" + body
 
 
-def mailbox():
+def mailbox(first=0, count=14):
     """Good and spam messages mixed; two large spam messages make record writes take a while."""
     box = []
-    for n in range(14):
+    for n in range(first, first + count):
         spam = n % 2 == 1
         lines = 3
-        if n == 5:
+        if n % 14 == 5:
             lines = 60_000   # about 2.6 MB
-        if n == 9:
+        if n % 14 == 9:
             lines = 150_000  # about 6.5 MB
         box.append((message(n, spam, lines), spam))
     return box
@@ -67,6 +67,15 @@ class Server:
                               check=True, capture_output=True, text=True).stdout
         fields = dict(kv.split("=", 1) for kv in line.split())
         self.port = int(fields["pop3"])
+
+    def add(self, messages):
+        """New messages in the running server's mailbox, seen at the next login."""
+        new = os.path.join(self.state, "home", "alice", "Maildir", "new")
+        for m, _ in messages:
+            path = os.path.join(new, "%d.%d.fault.localhost" % (time.time_ns(), len(m)))
+            with open(path, "wb") as f:
+                f.write(m)
+            os.chown(path, 8, 8)
 
     def messages(self):
         found = []
@@ -192,21 +201,32 @@ def finish(messages, server, home, what):
 
 
 def scenario_kill(work, rng):
-    """kill -9 at random points of a run, again and again; then one run to the end."""
+    """kill -9 at random points of runs, again and again, with new mail arriving between them;
+    then one run to the end."""
     messages = mailbox()
     server = Server(work, messages)
     try:
         home = Home(work, "home-kill", server.port)
+        killed = 0
         for k in range(12):
+            if k % 3 == 2:
+                batch = mailbox(100 * k, 14)
+                server.add(batch)
+                messages += batch
+            begun = home.log().count("Setting Up")
             p = home.start()
-            time.sleep(rng.uniform(0.0, 2.5))
+            deadline = time.time() + 30
+            while home.log().count("Setting Up") == begun and p.poll() is None and time.time() < deadline:
+                time.sleep(0.01)
+            time.sleep(rng.uniform(0.0, 1.2))
+            killed += p.poll() is None
             p.kill()
             p.wait()
             check(messages, server, home, False, "kill %d" % k)
             check_torn_only(messages, home, "kill %d" % k)
         finish(messages, server, home, "after the kills")
         torn = sum(1 for _, c in trash_records(home.dir) if c not in [m + b"\r\n" for m, _ in messages])
-        print("  kills: 12, torn records left by them: %d" % torn)
+        print("  runs killed: %d of 12 (the others had ended), torn records left: %d" % (killed, torn))
     finally:
         server.stop()
 
