@@ -8,14 +8,18 @@
 #include "detect/SpamDatabase.h"
 #include "mailer/RunMailer.h"
 #include "platform/Dialogs.h"
+#include "platform/FitLabel.h"
 #include "platform/Paths.h"
+#include "sorrelind_version.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -37,30 +41,70 @@ Qt::WindowFlags TopWindowFlags(Qt::WindowType type)
     return type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 }
 
-QPixmap ProductPicture()
+namespace {
+
+// A font of `family` and weight whose text is `share` of the picture's height tall, made smaller
+// when the text would take more than nine tenths of the picture's width.
+QFont pictureFont(const QFont& family, QFont::Weight weight, qreal pixels, const QString& text, int width)
 {
-    QPixmap picture(TfrmNewSplash::kWidth, TfrmNewSplash::kHeight);
+    QFont font = family;
+    font.setWeight(weight);
+    font.setPixelSize(std::max(1, qRound(pixels)));
+    const int room = width * 9 / 10;
+    const int wide = QFontMetrics(font).horizontalAdvance(text);
+    if (wide > room)
+        font.setPixelSize(std::max(1, font.pixelSize() * room / wide));
+    return font;
+}
+
+} // namespace
+
+QPixmap ProductPicture(QSize size, qreal scale, const QFont& font)
+{
+    QPixmap picture(size * scale);
+    picture.setDevicePixelRatio(scale);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, picture.height());
-    sky.setColorAt(0, QColor(236, 244, 230));
-    sky.setColorAt(1, QColor(120, 170, 100));
-    p.fillRect(picture.rect(), sky);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal w = size.width();
+    const qreal h = size.height();
 
-    // The product icon, large, above the product name.
-    const int iconSize = 160;
-    p.drawPixmap((picture.width() - iconSize) / 2, 40, ProductIcon().pixmap(64).scaled(iconSize, iconSize,
-                 Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // A pale morning sky over a meadow, the meadow's edge a gentle curve.
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(0xf3, 0xf8, 0xee));
+    sky.setColorAt(1, QColor(0xd4, 0xe8, 0xc8));
+    p.fillRect(QRectF(0, 0, w, h), sky);
+    QPainterPath meadow;
+    meadow.moveTo(0, h * 0.80);
+    meadow.cubicTo(w * 0.30, h * 0.72, w * 0.70, h * 0.86, w, h * 0.76);
+    meadow.lineTo(w, h);
+    meadow.lineTo(0, h);
+    meadow.closeSubpath();
+    QLinearGradient grass(0, h * 0.72, 0, h);
+    grass.setColorAt(0, QColor(0x6f, 0xa8, 0x55));
+    grass.setColorAt(1, QColor(0x2f, 0x6b, 0x2c));
+    p.setPen(Qt::NoPen);
+    p.setBrush(grass);
+    p.drawPath(meadow);
 
-    QFont title(QStringLiteral("DejaVu Sans"), 30, QFont::Bold);
-    p.setFont(title);
-    p.setPen(QColor(30, 70, 30));
-    p.drawText(QRect(0, 215, picture.width(), 50), Qt::AlignCenter, QStringLiteral("Sorrelind"));
-    QFont subtitle(QStringLiteral("DejaVu Sans"), 12);
-    p.setFont(subtitle);
-    p.setPen(QColor(40, 60, 40));
-    p.drawText(QRect(0, 265, picture.width(), 30), Qt::AlignCenter,
-               QStringLiteral("Spam stays on the server's doorstep"));
+    // The product icon, large and crisp (drawn from its SVG), on a soft white disc.
+    const qreal iconSide = h * 0.36;
+    const QRectF iconRect((w - iconSide) / 2, h * 0.10, iconSide, iconSide);
+    p.setBrush(QColor(255, 255, 255, 170));
+    p.drawEllipse(iconRect.adjusted(-h * 0.04, -h * 0.04, h * 0.04, h * 0.04));
+    ProductIcon().paint(&p, iconRect.toRect());
+
+    const QString name = QStringLiteral("Sorrelind");
+    const QString motto = QStringLiteral("Spam stays on the server's doorstep");
+    const QString version = QStringLiteral("Version " SORRELIND_VERSION_TEXT);
+    p.setPen(QColor(0x1e, 0x46, 0x1e));
+    p.setFont(pictureFont(font, QFont::Bold, h * 0.10, name, size.width()));
+    p.drawText(QRectF(0, h * 0.52, w, h * 0.12), Qt::AlignCenter, name);
+    p.setPen(QColor(0x2c, 0x4a, 0x2c));
+    p.setFont(pictureFont(font, QFont::Normal, h * 0.045, motto, size.width()));
+    p.drawText(QRectF(0, h * 0.64, w, h * 0.06), Qt::AlignCenter, motto);
+    p.setFont(pictureFont(font, QFont::Normal, h * 0.035, version, size.width()));
+    p.drawText(QRectF(0, h * 0.70, w, h * 0.05), Qt::AlignCenter, version);
     return picture;
 }
 
@@ -68,15 +112,22 @@ TfrmNewSplash::TfrmNewSplash(QWidget* parent)
     : QWidget(parent, TopWindowFlags(Qt::SplashScreen)),
       imgPicture(new QLabel(this)), lblNotice(new QLabel(this)), Timer1(new QTimer(this))
 {
-    setFixedSize(kWidth, kHeight);
-    imgPicture->setGeometry(0, 0, kWidth, kHeight);
+    // The described size, grown with the desktop's font; the picture is drawn for that size at
+    // the screen's scale, so it stays sharp at 200 %.
+    const QSize size = platform::FontScaled(this, QSize(kWidth, kHeight));
+    setFixedSize(size);
+    imgPicture->setGeometry(rect());
     imgPicture->setScaledContents(true);
-    imgPicture->setPixmap(ProductPicture());
+    imgPicture->setPixmap(ProductPicture(size, devicePixelRatioF(), font()));
     lblNotice->setText(QStringLiteral("Made by the Sorrelind developers"));
+    QPalette notice = lblNotice->palette();
+    notice.setColor(QPalette::WindowText, QColor(0xf3, 0xf8, 0xee));
+    lblNotice->setPalette(notice);
     lblNotice->adjustSize();
-    lblNotice->move(kWidth - lblNotice->width() - 8, kHeight - lblNotice->height() - 6);
+    const int gap = platform::FontScaled(this, 8);
+    lblNotice->move(width() - lblNotice->width() - gap, height() - lblNotice->height() - gap);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+        move(screen->availableGeometry().center() - rect().center());
 
     Timer1->setSingleShot(true);
     Timer1->setInterval(kShowMilliseconds);

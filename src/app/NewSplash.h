@@ -20,11 +20,13 @@ namespace app {
 // plain borderless windows.
 Qt::WindowFlags TopWindowFlags(Qt::WindowType type);
 
-// The product picture shown by the splash window, drawn by the program itself.
-QPixmap ProductPicture();
+// The product picture shown by the splash window, drawn by the program itself for a window of
+// `size` on a screen of `scale` device pixels a pixel; its texts take `font`'s family.
+QPixmap ProductPicture(QSize size, qreal scale, const QFont& font);
 
-// A borderless 453 by 384 window in the centre of the screen: the product picture, stretched,
-// with a notice line in the lower right corner. Its timer (2750 ms) or a click hides it.
+// A borderless window of at least 453 by 384 (growing with the desktop's font) in the centre of
+// the screen: the product picture with a notice line in the lower right corner. Its timer
+// (2750 ms) or a click hides it.
 class TfrmNewSplash : public QWidget {
     Q_OBJECT
 public:

@@ -26,10 +26,6 @@ namespace app {
 
 namespace {
 TScheduler* gScheduler = nullptr;
-const char* const kNoNotificationArea =
-    "This desktop has no notification area, so the Sorrelind tray icon cannot be shown. Scheduled "
-    "clearing runs go on. To change the properties, start \"sorrelind /p\" or the Sorrelind "
-    "entry of the application menu.";
 const char* const kWizardNeedsDisplay =
     "The properties wizard needs a display: start \"sorrelind /p\" on the desktop.";
 } // namespace
@@ -118,7 +114,7 @@ void TScheduler::TellNoNotificationArea()
     toldNoNotificationArea_ = true;
     base::WriteLog("No notification area: the tray icon cannot be shown");
     if (platform::UserCanAnswer())
-        platform::ShowNotification(kNoNotificationArea, base::kApplicationTitle, true);
+        platform::NotifyDesktop(kNoNotificationAreaText, base::kApplicationTitle);
 }
 
 void TScheduler::IconLeftClick()

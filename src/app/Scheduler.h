@@ -14,6 +14,12 @@ namespace app {
 
 class TfrmSplash;
 
+// What tray mode says once when the desktop has no notification area to put the icon in.
+inline constexpr const char* kNoNotificationAreaText =
+    "No notification area was found on this desktop, so the Sorrelind tray icon cannot be shown. "
+    "Scheduled clearing runs go on. To change the properties, start \"sorrelind /p\" or choose "
+    "\"Properties Wizard\" of the Sorrelind entry in the application menu.";
+
 class TScheduler : public QObject {
     Q_OBJECT
 public:

@@ -1,9 +1,13 @@
 #include "app/TaskIcon.h"
 
+#include "sorrelind_icon_svg.h"
+
 #include <QCursor>
+#include <QIconEngine>
+#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
 namespace app {
@@ -64,32 +68,58 @@ void TTaskIcon::setToolTip(const QString& text)
         tray_->setToolTip(toolTip_);
 }
 
+namespace {
+
+// The program icon drawn from its SVG at exactly the size asked for (times the screen's scale),
+// so the tray gets a crisp picture at 16, 22, 24 pixels as much as at 256.
+class ProductIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QSvgRenderer renderer{QByteArray(kProductIconSvg)};
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.5);
+        renderer.render(painter, rect);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(&painter, image.rect(), mode, state);
+        }
+        QPixmap pm = QPixmap::fromImage(image);
+        pm.setDevicePixelRatio(scale);
+        return pm;
+    }
+
+    // The sizes a desktop's tray asks for most; any other is drawn as well.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new ProductIconEngine; }
+    QString key() const override { return QStringLiteral("sorrelind-svg"); }
+};
+
+} // namespace
+
 QIcon ProductIcon()
 {
-    // A sorrel leaf over an envelope: the mailbox kept clean.
-    QIcon icon;
-    for (int size : {16, 22, 32, 48, 64}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 64.0, size / 64.0);
-        p.setPen(QPen(QColor(60, 60, 70), 3));
-        p.setBrush(QColor(245, 245, 240));
-        p.drawRoundedRect(QRectF(4, 18, 56, 38), 4, 4);
-        p.drawLine(QPointF(5, 20), QPointF(32, 40));
-        p.drawLine(QPointF(59, 20), QPointF(32, 40));
-        QPainterPath leaf;
-        leaf.moveTo(40, 34);
-        leaf.cubicTo(34, 18, 44, 4, 62, 2);
-        leaf.cubicTo(62, 20, 54, 32, 40, 34);
-        p.setPen(QPen(QColor(30, 90, 30), 2));
-        p.setBrush(QColor(70, 150, 60));
-        p.drawPath(leaf);
-        p.drawLine(QPointF(41, 33), QPointF(58, 7));
-        icon.addPixmap(pm);
-    }
-    return icon;
+    // A sorrel leaf over an envelope: the mailbox kept clean (data/icons/sorrelind.svg).
+    return QIcon(new ProductIconEngine);
 }
 
 } // namespace app

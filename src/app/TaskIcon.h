@@ -45,7 +45,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
 };
 
-// The product's icon, drawn by the program itself.
+// The product's icon, drawn from its SVG at every size asked for.
 QIcon ProductIcon();
 
 } // namespace app

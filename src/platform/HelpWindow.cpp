@@ -1,5 +1,6 @@
 #include "platform/HelpWindow.h"
 
+#include "platform/FitLabel.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ public:
         connect(forward, &QPushButton::clicked, browser_, &QTextBrowser::forward);
         connect(contents, &QPushButton::clicked, this, [this] { open(HelpDirectory() + kContentsPage); });
         connect(close, &QPushButton::clicked, this, &QWidget::close);
-        resize(640, 520);
+        resize(FontScaled(this, QSize(640, 520)));
     }
     void open(const std::string& page)
     {

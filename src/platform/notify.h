@@ -28,4 +28,16 @@ public:
 // when it closes).
 TfrmNotify* ShowNotification(const std::string& message, const std::string& caption, bool withOk);
 
+// Where a desktop notification went.
+enum class NotificationShown { Desktop, Window };
+
+// Tells the user something that must not get lost: through the desktop's notification service
+// (org.freedesktop.Notifications on the session bus, kept until dismissed) where the desktop
+// has one, else in a notification window with OK. Never throws; a service that does not answer
+// within two seconds counts as none.
+NotificationShown NotifyDesktop(const std::string& message, const std::string& caption);
+
+// The desktop's notification service alone: true when it took the notification.
+bool ShowDesktopNotification(const std::string& message, const std::string& caption);
+
 } // namespace platform

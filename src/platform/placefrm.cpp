@@ -9,14 +9,18 @@ namespace platform {
 
 namespace {
 
-// Moves the window's frame to the given fractions of the room the primary screen leaves it,
-// each position rounded to the nearest pixel.
+// Moves the window's frame to the given fractions of the room the available area of its screen
+// (the screen less the desktop's panels) leaves it, each position rounded to the nearest pixel.
 void placeOnScreen(QWidget* window, double across, double down)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || !window)
+    if (!window)
         return;
-    const QRect area = screen->geometry();
+    const QScreen* screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
     const QSize frame = window->frameGeometry().size();
     window->move(area.x() + static_cast<int>(std::lround((area.width() - frame.width()) * across)),
                  area.y() + static_cast<int>(std::lround((area.height() - frame.height()) * down)));

@@ -6,6 +6,7 @@
 #include "platform/DelaySec.h"
 #include "platform/Dialogs.h"
 #include "platform/EventWait.h"
+#include "platform/FitLabel.h"
 #include "platform/placefrm.h"
 #include "platform/Services.h"
 #include "settings/keys.h"
@@ -25,8 +26,10 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -130,7 +133,6 @@ TfrmPerform::TfrmPerform(QWidget* parent)
 {
     gInstance = this;
     EndApplication = [] { QCoreApplication::quit(); };
-    setFixedSize(kClientWidth, kClientHeight);
     setWindowTitle(QString::fromLatin1(base::kProductTitle) + QLatin1String(kCaptionSuffix));
 
     lblRetain = new QLabel(tr("Number of messages to &retain"), this);
@@ -161,8 +163,12 @@ TfrmPerform::TfrmPerform(QWidget* parent)
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setStretchLastSection(true);
-    columns->resizeSection(0, kStatusColumnWidth);
-    columns->resizeSection(1, kFromColumnWidth);
+    // The columns grow with the font; the status column keeps room for its title.
+    const int titleRoom = columns->fontMetrics().horizontalAdvance(QStringLiteral("Status")) +
+                          2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns) +
+                          columns->fontMetrics().averageCharWidth();
+    columns->resizeSection(0, std::max(platform::FontScaled(this, kStatusColumnWidth), titleRoom));
+    columns->resizeSection(1, platform::FontScaled(this, kFromColumnWidth));
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     txtPerform = new QPlainTextEdit(this);
@@ -204,6 +210,10 @@ TfrmPerform::TfrmPerform(QWidget* parent)
     setTabOrder(btnClose, btnHelp);
     setTabOrder(btnHelp, ListView1);
     setTabOrder(ListView1, txtPerform);
+    // Not sizeable: the described 630 x 367 grown with the font, and never smaller than the
+    // row of controls above the list needs.
+    layout->activate();
+    setFixedSize(platform::FontScaled(this, QSize(kClientWidth, kClientHeight)).expandedTo(layout->totalMinimumSize()));
 
     const platform::ProfileFile ini = settings::SettingsProfile();
     txtRetains->setText(fromBytes(ini.ReadString(settings::kDefaultSection, settings::kRetains, settings::kRetainsDefault)));

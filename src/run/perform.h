@@ -32,6 +32,7 @@ void ReviewTrash();
 class TfrmPerform : public QWidget {
     Q_OBJECT
 public:
+    // The smallest client area, at a 13-pixel line; the window grows with its font.
     static constexpr int kClientWidth = 630;
     static constexpr int kClientHeight = 367;
     // Help topics: the window, the list, the message pane and the context menu.

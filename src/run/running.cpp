@@ -4,9 +4,11 @@
 #include "base/error.h"
 #include "base/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/FitLabel.h"
 #include "platform/placefrm.h"
 #include "platform/QtPlatform.h"
 #include "run/ClearingRun.h"
+#include "run/grandtot.h"
 #include "settings/inistuff.h"
 
 #include <QApplication>
@@ -16,12 +18,19 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 
 namespace run {
 
 namespace {
 
 constexpr int kStartDelayMilliseconds = 1000;
+// The status line has room for this many lines; a longer status or error text is elided in its
+// middle (whole in the tool tip).
+constexpr int kStatusLines = 3;
+// The grand total at its widest, which the window shows without eliding.
+constexpr std::int32_t kWidestTotal = 9999999;
 const QColor kSpamColour(255, 128, 128);
 
 const char* const kPasswordPrompt = "You prefer to enter your password on each connection - please do that now";
@@ -41,24 +50,31 @@ TfrmRun::TfrmRun(ClearingRun& run, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       run_(run)
 {
-    setFixedSize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
 
-    lblInfo1 = new QLabel(this);
-    lblInfo2 = new QLabel(this);
+    // The texts of a run (server names, status and error texts, totals) are elided in the
+    // middle when they are longer than the window is wide.
+    lblInfo1 = new platform::TFitLabel(this);
+    lblInfo2 = new platform::TFitLabel(this);
     lblPassword = new QLabel(tr("Password:"), this);
     txtPassword = new QLineEdit(this);
     txtPassword->setEchoMode(QLineEdit::Password);
     btnContinue = new QPushButton(tr("C&ontinue"), this);
-    lblStatusMessage = new QLabel(this);
-    lblStatusMessage->setWordWrap(true);
-    lblGrandTotal = new QLabel(this);
+    auto* status = new platform::TFitLabel(this);
+    status->setMaxLines(kStatusLines);
+    lblStatusMessage = status;
+    lblGrandTotal = new platform::TFitLabel(this);
     btnCancel = new QPushButton(tr("&Cancel"), this);
     for (QLabel* label : {lblInfo1, lblInfo2, lblStatusMessage, lblGrandTotal})
         label->setAlignment(Qt::AlignCenter);
-    lblPassword->hide();
-    txtPassword->hide();
-    btnContinue->hide();
+    // The password row keeps its room while hidden: the window does not change size when it
+    // asks for the password.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblPassword, txtPassword, btnContinue}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->hide();
+    }
     btnContinue->setEnabled(false);
 
     auto* passwordRow = new QHBoxLayout;
@@ -72,6 +88,7 @@ TfrmRun::TfrmRun(ClearingRun& run, QWidget* parent)
     layout->addWidget(lblStatusMessage, 1);
     layout->addWidget(lblGrandTotal);
     layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
+    FitToContent();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kStartDelayMilliseconds);
@@ -91,6 +108,23 @@ TfrmRun::TfrmRun(ClearingRun& run, QWidget* parent)
 }
 
 TfrmRun::~TfrmRun() { run_.Events = {}; }
+
+void TfrmRun::FitToContent()
+{
+    // The described 333 x 184 grown with the font, wide enough for the widest grand total and
+    // high enough for every row (the status line with its three lines): one size for the whole
+    // run, whatever its texts.
+    if (!layout())
+        return;
+    const QString widestTotal = QString::fromLatin1("Grand total: " + StatisticsText(kWidestTotal, kWidestTotal));
+    const QMargins m = layout()->contentsMargins();
+    layout()->activate();
+    const QSize content = layout()->totalMinimumSize();
+    const QSize designed = platform::FontScaled(this, QSize(kClientWidth, kClientHeight));
+    setFixedSize(std::max({designed.width(), content.width(),
+                           lblGrandTotal->fontMetrics().horizontalAdvance(widestTotal) + m.left() + m.right()}),
+                 std::max(designed.height(), content.height()));
+}
 
 bool TfrmRun::Busy() const { return run_.AttemptLoopActive(); }
 
@@ -217,6 +251,8 @@ void TfrmRun::closeEvent(QCloseEvent* event)
 void TfrmRun::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitToContent();
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w != this)

@@ -22,6 +22,7 @@ class ClearingRun;
 class TfrmRun : public QWidget, public RunStarter {
     Q_OBJECT
 public:
+    // The smallest client area, at a 13-pixel line; the window grows with its font and content.
     static constexpr int kClientWidth = 333;
     static constexpr int kClientHeight = 184;
 
@@ -63,6 +64,8 @@ private slots:
 
 private:
     void FormShow();
+    // Sizes the window from its font and content (it is not sizeable).
+    void FitToContent();
     void ShowStatus(const std::string& text);
     void SetSpamBackground(bool spam);
     void EndOfRunPresentation();

@@ -4,6 +4,7 @@
 #include "net/agwsock.h"
 #include "net/mspop3.h"
 #include "platform/Dialogs.h"
+#include "platform/FitLabel.h"
 #include "settings/inistuff.h"
 #include "settings/keys.h"
 #include "wizard/Wizard.h"
@@ -93,10 +94,10 @@ TfrmMailBox::TfrmMailBox()
     txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     txtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), txtPort));
     txtPort->setPlaceholderText(QStringLiteral("default"));
-    txtPort->setMaximumWidth(80);
+    txtPort->setMaximumWidth(platform::FontScaled(this, 80));
     txtCAFile->setPlaceholderText(QStringLiteral("none (optional)"));
     txtCAFile->setToolTip(QStringLiteral("Only for a server with a certificate of its own: the PEM file of that certificate"));
-    btnCAFile->setFixedWidth(30);
+    btnCAFile->setFixedWidth(platform::FontScaled(this, 30));
     for (const SecurityChoice& c : kSecurityChoices)
         cboSecurity->addItem(QString::fromLatin1(c.caption), QString::fromLatin1(c.value));
     txtPOP3ServerAddress->setProperty(kHelpContextProperty, kServerHelpContext);

@@ -1,6 +1,7 @@
 #include "wizard/MiscOpt.h"
 
 #include "base/FileNames.h"
+#include "platform/FitLabel.h"
 #include "platform/Paths.h"
 #include "settings/inistuff.h"
 #include "wizard/AddressListView.h"
@@ -39,7 +40,7 @@ TfrmMiscOpts::TfrmMiscOpts()
     auto* lblList = new QLabel(QStringLiteral("List of &my addresses"), this);
     lblList->setBuddy(lstMyAddresses);
     for (QPushButton* b : {btnAdd, btnRemove})
-        b->setFixedWidth(36);
+        b->setFixedWidth(platform::FontScaled(this, 36));
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblAddress, 0, 0);

@@ -1,5 +1,6 @@
 #include "wizard/Unwanted.h"
 
+#include "platform/FitLabel.h"
 #include "settings/inistuff.h"
 #include "wizard/AddressListView.h"
 #include "wizard/MiscOpt.h"
@@ -38,7 +39,7 @@ TfrmUnwanted::TfrmUnwanted()
     for (QPushButton* b : {btnRemoveReject, btnRemoveAccept})
         b->setToolTip(QStringLiteral("Remove from the list"));
     for (QPushButton* b : {btnAddReject, btnRemoveReject, btnAddAccept, btnRemoveAccept})
-        b->setFixedWidth(36);
+        b->setFixedWidth(platform::FontScaled(this, 36));
 
     auto* lblAddress = new QLabel(QStringLiteral("&Address to add to list"), this);
     lblAddress->setBuddy(txtAddress);
@@ -62,8 +63,8 @@ TfrmUnwanted::TfrmUnwanted()
     grid->addWidget(lstAlwaysAccept, 3, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
-    lstAlwaysReject->setFixedHeight(96);
-    lstAlwaysAccept->setFixedHeight(96);
+    lstAlwaysReject->setFixedHeight(platform::FontScaled(this, 96));
+    lstAlwaysAccept->setFixedHeight(platform::FontScaled(this, 96));
     Body()->addWidget(Label2);
     Body()->addLayout(grid);
 

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/ProgramState.h"
+#include "platform/FitLabel.h"
 #include "platform/Services.h"
 #include "wizard/Wizard.h"
 
@@ -25,10 +26,11 @@ constexpr int kPictureHeight = 330;
 constexpr int kBodyWidth = 440;
 } // namespace
 
-QPixmap WizardPicture(int height)
+QPixmap WizardPicture(int height, qreal deviceScale)
 {
     const qreal scale = height / static_cast<qreal>(kPictureHeight);
-    QPixmap picture(qRound(kPictureWidth * scale), height);
+    QPixmap picture(QSize(qRound(kPictureWidth * scale), height) * deviceScale);
+    picture.setDevicePixelRatio(deviceScale);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
@@ -98,7 +100,10 @@ TWizardPage::TWizardPage(const QString& heading, int helpContext)
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.5);
     headingFont.setBold(true);
     Label1->setFont(headingFont);
-    imgWiz->setPixmap(WizardPicture(kPictureHeight));
+    // The picture, the body's width and the page grow with the desktop's font; the picture is
+    // drawn at the screen's scale.
+    const int pictureHeight = platform::FontScaled(this, kPictureHeight);
+    imgWiz->setPixmap(WizardPicture(pictureHeight, devicePixelRatioF()));
     imgWiz->setAlignment(Qt::AlignTop);
     imgWiz->installEventFilter(this);
 
@@ -109,7 +114,7 @@ TWizardPage::TWizardPage(const QString& heading, int helpContext)
     right->addStretch(1);
     auto* top = new QHBoxLayout;
     top->addWidget(imgWiz, 0, Qt::AlignTop);
-    imgWiz->setMinimumHeight(kPictureHeight);
+    imgWiz->setMinimumHeight(pictureHeight);
     top->addSpacing(12);
     top->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
@@ -124,7 +129,7 @@ TWizardPage::TWizardPage(const QString& heading, int helpContext)
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     // Every page has the same size, whatever its controls, so the wizard does not jump about.
-    Label1->setMinimumWidth(kBodyWidth);
+    Label1->setMinimumWidth(platform::FontScaled(this, kBodyWidth));
 
     btnNext->setDefault(true);
     btnHelp->setEnabled(helpContext_ != 0);

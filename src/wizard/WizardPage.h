@@ -17,9 +17,9 @@ namespace wizard {
 // A control's own help topic, opened by F1 while it has the focus (an int property).
 inline constexpr const char* kHelpContextProperty = "helpContext";
 
-// The wizard picture, drawn at the given height (the program's own artwork: a sealed envelope
-// behind a leaf-green shield).
-QPixmap WizardPicture(int height);
+// The wizard picture, drawn at the given height for a screen of `deviceScale` device pixels a
+// pixel (the program's own artwork: a sealed envelope behind a leaf-green shield).
+QPixmap WizardPicture(int height, qreal deviceScale = 1.0);
 
 // Runs the handler through the application error handler (base::GuardHandler): any exception is
 // reported as "Error in " + place + ... and goes no further.

@@ -3,6 +3,7 @@
 #include "base/deblog.h"
 #include "mailer/selmailr.h"
 #include "platform/Dialogs.h"
+#include "platform/FitLabel.h"
 #include "settings/inistuff.h"
 #include "settings/ScheduleFields.h"
 #include "wizard/Wizard.h"
@@ -59,7 +60,7 @@ TfrmClearing::TfrmClearing()
     for (QLineEdit* field : {txtDailyTime, txtEvery}) {
         field->setValidator(new QRegularExpressionValidator(timeForm, field));
         field->setMaxLength(5);
-        field->setFixedWidth(70);
+        field->setFixedWidth(platform::FontScaled(this, 70));
         field->setPlaceholderText(QStringLiteral("hh:mm"));
     }
     chkCollect->setToolTip(QStringLiteral("Gives best protection"));

@@ -6,6 +6,7 @@
 #include "base/readastr.h"
 #include "detect/SpamDatabase.h"
 #include "platform/Dialogs.h"
+#include "platform/FitLabel.h"
 #include "platform/Paths.h"
 #include "platform/notify.h"
 #include "run/grandtot.h"
@@ -54,7 +55,7 @@ TfrmWelcome::TfrmWelcome()
     const std::pair<QPushButton*, QLabel*> rows[] = {{btnUnload, lblUnload}, {btnReviewTrash, lblReview}, {btnAbout, lblAbout}};
     int row = 0;
     for (auto [button, label] : rows) {
-        button->setFixedSize(28, 22);
+        button->setFixedSize(platform::FontScaled(this, QSize(28, 22)));
         label->setBuddy(button);
         grid->addWidget(button, row, 0);
         grid->addWidget(label, row++, 1);

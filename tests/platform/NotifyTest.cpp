@@ -2,12 +2,15 @@
 #include "platform/EventWait.h"
 #include "platform/notify.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -58,4 +61,23 @@ TEST(DelaySec, WaitRunsTimersAndDoesNotSpin)
     EXPECT_TRUE(fired);
     EXPECT_GE(waited, std::chrono::milliseconds(300));
     EXPECT_LT(cpuSeconds, 0.1) << "a wait must block in the event loop, not spin";
+}
+
+TEST(Notify, WithoutADesktopNotificationServiceTheWindowTellsIt)
+{
+    // No session bus here: the notice goes to a notification window that stays until OK.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorrelind-test-bus", 1);
+    const std::string text = "No notification area was found on this desktop";
+    EXPECT_FALSE(ShowDesktopNotification(text, "Sorrelind"));
+    const auto before = QApplication::topLevelWidgets().size();
+    EXPECT_EQ(NotifyDesktop(text, "Sorrelind"), NotificationShown::Window);
+    TfrmNotify* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<TfrmNotify*>(w); n && n->isVisible() && n->lblMessage->text().toStdString() == text)
+            shown = n;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(QApplication::topLevelWidgets().size(), before);
+    EXPECT_TRUE(shown->btnOk->isVisibleTo(shown));
+    EXPECT_FALSE(shown->Timer1->isActive());
+    delete shown;
 }
