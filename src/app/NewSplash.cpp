@@ -105,6 +105,11 @@ QPixmap ProductPicture(QSize size, qreal scale, const QFont& font)
     p.drawText(QRectF(0, h * 0.64, w, h * 0.06), Qt::AlignCenter, motto);
     p.setFont(pictureFont(font, QFont::Normal, h * 0.035, version, size.width()));
     p.drawText(QRectF(0, h * 0.70, w, h * 0.05), Qt::AlignCenter, version);
+
+    // A thin frame: the window has no border of its own.
+    p.setPen(QPen(QColor(0x2f, 0x6b, 0x2c), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
     return picture;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/FitLabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
@@ -170,12 +171,19 @@ int TFitLabel::heightForWidth(int width) const
     return heightForLines(static_cast<int>(FitLines(text(), font(), room, 0).size()));
 }
 
+bool TFitLabel::event(QEvent* event)
+{
+    // The whole text as the tool tip, only while part of it is left out; decided when the tip
+    // is asked for, so text and width may change any number of times before.
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(Elided() ? withLineBreaks(text()) : QString());
+    return QLabel::event(event);
+}
+
 void TFitLabel::paintEvent(QPaintEvent*)
 {
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const Fit fit = fitText(text(), font(), room.width(), maxLines_);
-    // The whole text as the tool tip only while part of it is left out.
-    setToolTip(fit.elided ? withLineBreaks(text()) : QString());
 
     const int lineHeight = fontMetrics().lineSpacing();
     const int height = static_cast<int>(fit.lines.size()) * lineHeight;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -111,18 +112,23 @@ TfrmRun::~TfrmRun() { run_.Events = {}; }
 
 void TfrmRun::FitToContent()
 {
-    // The described 333 x 184 grown with the font, wide enough for the widest grand total and
-    // high enough for every row (the status line with its three lines): one size for the whole
-    // run, whatever its texts.
     if (!layout())
         return;
-    const QString widestTotal = QString::fromLatin1("Grand total: " + StatisticsText(kWidestTotal, kWidestTotal));
+    // The described 333 x 184 grown with the font, wide enough for the widest grand total and
+    // for the lines about the mailbox up to half the screen (longer ones are elided), and high
+    // enough for every row (the status line with its three lines, the password row): one size
+    // for the whole run, whatever its status texts.
     const QMargins m = layout()->contentsMargins();
+    const QFontMetrics fm = lblGrandTotal->fontMetrics();
+    int wanted = fm.horizontalAdvance(QString::fromLatin1("Grand total: " + StatisticsText(kWidestTotal, kWidestTotal)));
+    const QScreen* screen = this->screen();
+    const int widest = screen ? screen->availableGeometry().width() / 2 : wanted;
+    for (const QLabel* info : {lblInfo1, lblInfo2})
+        wanted = std::max(wanted, std::min(widest, info->fontMetrics().horizontalAdvance(info->text())));
     layout()->activate();
     const QSize content = layout()->totalMinimumSize();
     const QSize designed = platform::FontScaled(this, QSize(kClientWidth, kClientHeight));
-    setFixedSize(std::max({designed.width(), content.width(),
-                           lblGrandTotal->fontMetrics().horizontalAdvance(widestTotal) + m.left() + m.right()}),
+    setFixedSize(std::max({designed.width(), content.width(), wanted + m.left() + m.right()}),
                  std::max(designed.height(), content.height()));
 }
 
@@ -178,13 +184,14 @@ void TfrmRun::FormShow()
     const std::string& title = base::State().productTitle;
     setWindowTitle(QString::fromLatin1(title.empty() ? base::kProductTitle : title.c_str()));
     lblStatusMessage->clear();
-    platform::PlaceNearLowerRight(this);
     settings::LoadSettings();
     const auto& s = settings::Settings();
     const std::string info1 = s.login + " / " + s.pop3ServerAddress + " via " + s.connection;
     const std::string info2 = s.collectAfterwards ? "Then use " + s.mailerChoice : std::string("No mail collection");
     lblInfo1->setText(QString::fromLocal8Bit(info1));
     lblInfo2->setText(QString::fromLocal8Bit(info2));
+    FitToContent();
+    platform::PlaceNearLowerRight(this);
     base::WriteLog(info1);
     base::WriteLog(info2);
 

@@ -75,11 +75,14 @@ QString shownText(QString text)
     return text;
 }
 
+// Whether a window's texts are meant to be longer than its labels (then they are elided).
+enum class LongTexts { MustShowWhole, MayBeElided };
+
 class Checker {
 public:
     // Records a problem for every visible text of `window` that does not fit its control, and
     // every control that lies outside the window.
-    void check(const QString& name, QWidget* window)
+    void check(const QString& name, QWidget* window, LongTexts longTexts)
     {
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(window) || insideScrollArea(w, window))
@@ -90,7 +93,7 @@ public:
                                      .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())
                                      .arg(window->width()).arg(window->height()));
             if (auto* fit = qobject_cast<platform::TFitLabel*>(w))
-                checkFitLabel(name, fit);
+                checkFitLabel(name, fit, longTexts);
             else if (auto* label = qobject_cast<QLabel*>(w))
                 checkLabel(name, label);
             else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -122,8 +125,10 @@ private:
         problem(window, w, QStringLiteral("\"%1\" needs %2 pixels, has %3").arg(text).arg(need).arg(room));
     }
 
-    void checkFitLabel(const QString& window, const platform::TFitLabel* label)
+    void checkFitLabel(const QString& window, const platform::TFitLabel* label, LongTexts longTexts)
     {
+        if (longTexts == LongTexts::MustShowWhole && label->Elided())
+            problem(window, label, QStringLiteral("elides \"%1\" to \"%2\"").arg(label->text(), label->ShownLines().join(QLatin1Char(' '))));
         const QRect room = label->contentsRect();
         const QStringList lines = label->ShownLines();
         for (const QString& line : lines)
@@ -199,11 +204,11 @@ class Shots {
 public:
     Shots(QString outDir, QString suffix) : outDir_(std::move(outDir)), suffix_(std::move(suffix)) {}
 
-    void take(const QString& name, QWidget* window)
+    void take(const QString& name, QWidget* window, LongTexts longTexts = LongTexts::MustShowWhole)
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        checker_.check(name + suffix_, window);
+        checker_.check(name + suffix_, window, longTexts);
         if (outDir_.isEmpty())
             return;
         const QString file = outDir_ + QLatin1Char('/') + name + suffix_ + QLatin1String(".png");
@@ -263,7 +268,7 @@ void runWindows(Shots& shots)
     shots.take(QStringLiteral("run"), &window);
 
     window.lblStatusMessage->setText(QString::fromLatin1(kLongError));
-    shots.take(QStringLiteral("run-error"), &window);
+    shots.take(QStringLiteral("run-error"), &window, LongTexts::MayBeElided);
     window.hide();
 
     storeSettings(false);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -72,13 +73,17 @@ TEST(FitLabel, AnElidedLabelShowsTheWholeTextAsItsToolTip)
     label.setText(QStringLiteral("The server pop.mail.example-provider.com answered: -ERR [SYS/TEMP] account unavailable"));
     label.setGeometry(0, 0, 120, label.sizeHint().height());
     window.show();
-    label.repaint();
+    const auto askForTip = [&label] {
+        QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), label.mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(&label, &ask);
+    };
+    askForTip();
     EXPECT_TRUE(label.Elided());
     EXPECT_EQ(label.toolTip(), label.text());
     EXPECT_LE(widest(label.ShownLines(), label.font()), label.contentsRect().width());
 
     label.resize(label.sizeHint());
-    label.repaint();
+    askForTip();
     EXPECT_FALSE(label.Elided());
     EXPECT_TRUE(label.toolTip().isEmpty());
 }
