@@ -2,7 +2,6 @@
 
 #include "platform/FitLabel.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QLabel>
 #include <QPushButton>
@@ -88,7 +87,11 @@ TfrmNotify* ShowNotification(const std::string& message, const std::string& capt
 
 bool ShowDesktopNotification(const std::string& message, const std::string& caption)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    return ShowDesktopNotification(message, caption, QDBusConnection::sessionBus());
+}
+
+bool ShowDesktopNotification(const std::string& message, const std::string& caption, QDBusConnection bus)
+{
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),

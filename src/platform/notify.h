@@ -2,6 +2,7 @@
 // Notification windows: small always-on-top windows that tell the user something without
 // blocking. Each call opens a new window; successive windows cascade down the screen.
 
+#include <QDBusConnection>
 #include <QDialog>
 #include <string>
 
@@ -37,7 +38,9 @@ enum class NotificationShown { Desktop, Window };
 // within two seconds counts as none.
 NotificationShown NotifyDesktop(const std::string& message, const std::string& caption);
 
-// The desktop's notification service alone: true when it took the notification.
+// The desktop's notification service alone, on the session bus or the given one: true when it
+// took the notification.
 bool ShowDesktopNotification(const std::string& message, const std::string& caption);
+bool ShowDesktopNotification(const std::string& message, const std::string& caption, QDBusConnection bus);
 
 } // namespace platform

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QEvent>
+#include <QDBusConnection>
 #include <QPointer>
+#include <QProcess>
+#include <QThread>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -63,21 +66,92 @@ TEST(DelaySec, WaitRunsTimersAndDoesNotSpin)
     EXPECT_LT(cpuSeconds, 0.1) << "a wait must block in the event loop, not spin";
 }
 
-TEST(Notify, WithoutADesktopNotificationServiceTheWindowTellsIt)
+namespace {
+
+// The desktop's notification service as a test plays it: records each Notify call. It lives on a
+// thread of its own, so it answers while the caller blocks in its call.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList received;
+    int expireTimeout = -2;
+public slots:
+    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int timeout)
+    {
+        received << appName + QLatin1Char('|') + summary + QLatin1Char('|') + body;
+        expireTimeout = timeout;
+        return 7;
+    }
+};
+
+// A private session bus, ended by its process when the test ends.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address=1")});
+        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
+            address = QString::fromLatin1(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess daemon_;
+};
+
+TfrmNotify* visibleNotification(const std::string& text)
 {
-    // No session bus here: the notice goes to a notification window that stays until OK.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorrelind-test-bus", 1);
-    const std::string text = "No notification area was found on this desktop";
-    EXPECT_FALSE(ShowDesktopNotification(text, "Sorrelind"));
-    const auto before = QApplication::topLevelWidgets().size();
-    EXPECT_EQ(NotifyDesktop(text, "Sorrelind"), NotificationShown::Window);
-    TfrmNotify* shown = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* n = qobject_cast<TfrmNotify*>(w); n && n->isVisible() && n->lblMessage->text().toStdString() == text)
-            shown = n;
-    ASSERT_NE(shown, nullptr);
-    EXPECT_GT(QApplication::topLevelWidgets().size(), before);
-    EXPECT_TRUE(shown->btnOk->isVisibleTo(shown));
-    EXPECT_FALSE(shown->Timer1->isActive());
-    delete shown;
+            return n;
+    return nullptr;
 }
+
+} // namespace
+
+TEST(Notify, TheDesktopsNotificationServiceGetsTheNoticeElseAWindowWithOk)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon cannot start here";
+    const std::string text = "No notification area was found on this desktop";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-test-client"));
+    ASSERT_TRUE(client.isConnected());
+
+    // A bus without the service: the notification window says it, and stays until OK.
+    EXPECT_FALSE(ShowDesktopNotification(text, "Sorrelind", client));
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorrelind-test-bus", 1);
+    EXPECT_EQ(NotifyDesktop(text, "Sorrelind"), NotificationShown::Window);
+    TfrmNotify* window = visibleNotification(text);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->btnOk->isVisibleTo(window));
+    EXPECT_FALSE(window->Timer1->isActive());
+    delete window;
+
+    // With the service: it gets the text, to keep until the user dismisses it.
+    QThread serviceThread;
+    FakeNotifications service;
+    service.moveToThread(&serviceThread);
+    serviceThread.start();
+    QDBusConnection serving = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-test-service"));
+    ASSERT_TRUE(serving.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(serving.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
+    EXPECT_TRUE(ShowDesktopNotification(text, "Sorrelind", client));
+    serviceThread.quit();
+    serviceThread.wait();
+    QDBusConnection::disconnectFromBus(QStringLiteral("notify-test-service"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("notify-test-client"));
+    ASSERT_EQ(service.received.size(), 1);
+    EXPECT_EQ(service.received.front().toStdString(), "Sorrelind|Sorrelind|" + text);
+    EXPECT_EQ(service.expireTimeout, 0);
+}
+
+#include "NotifyTest.moc"
