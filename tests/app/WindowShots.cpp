@@ -75,14 +75,15 @@ QString shownText(QString text)
     return text;
 }
 
-// Whether a window's texts are meant to be longer than its labels (then they are elided).
-enum class LongTexts { MustShowWhole, MayBeElided };
+// The labels of a window whose texts may be longer than the window is wide: they are elided in
+// the middle (whole in the tool tip). Every other text must show whole.
+using MayElide = QList<const QWidget*>;
 
 class Checker {
 public:
     // Records a problem for every visible text of `window` that does not fit its control, and
     // every control that lies outside the window.
-    void check(const QString& name, QWidget* window, LongTexts longTexts)
+    void check(const QString& name, QWidget* window, const MayElide& mayElide)
     {
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(window) || insideScrollArea(w, window))
@@ -93,7 +94,7 @@ public:
                                      .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())
                                      .arg(window->width()).arg(window->height()));
             if (auto* fit = qobject_cast<platform::TFitLabel*>(w))
-                checkFitLabel(name, fit, longTexts);
+                checkFitLabel(name, fit, mayElide.contains(fit));
             else if (auto* label = qobject_cast<QLabel*>(w))
                 checkLabel(name, label);
             else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -125,9 +126,9 @@ private:
         problem(window, w, QStringLiteral("\"%1\" needs %2 pixels, has %3").arg(text).arg(need).arg(room));
     }
 
-    void checkFitLabel(const QString& window, const platform::TFitLabel* label, LongTexts longTexts)
+    void checkFitLabel(const QString& window, const platform::TFitLabel* label, bool mayElide)
     {
-        if (longTexts == LongTexts::MustShowWhole && label->Elided())
+        if (!mayElide && label->Elided())
             problem(window, label, QStringLiteral("elides \"%1\" to \"%2\"").arg(label->text(), label->ShownLines().join(QLatin1Char(' '))));
         const QRect room = label->contentsRect();
         const QStringList lines = label->ShownLines();
@@ -204,11 +205,11 @@ class Shots {
 public:
     Shots(QString outDir, QString suffix) : outDir_(std::move(outDir)), suffix_(std::move(suffix)) {}
 
-    void take(const QString& name, QWidget* window, LongTexts longTexts = LongTexts::MustShowWhole)
+    void take(const QString& name, QWidget* window, const MayElide& mayElide = {})
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        checker_.check(name + suffix_, window, longTexts);
+        checker_.check(name + suffix_, window, mayElide);
         if (outDir_.isEmpty())
             return;
         const QString file = outDir_ + QLatin1Char('/') + name + suffix_ + QLatin1String(".png");
@@ -265,16 +266,19 @@ void runWindows(Shots& shots)
     window.Timer1->stop(); // the window only shows; no run starts
     window.lblStatusMessage->setText(QString::fromLatin1(kStatus));
     window.lblGrandTotal->setText(QString::fromLatin1(kGrandTotal));
-    shots.take(QStringLiteral("run"), &window);
+    // The line with the login and the server's name is as long as they are: on a narrow screen
+    // (or at 200 % on 1280 pixels) it is elided rather than make the window wider than half the
+    // screen. The status line, the grand total and the password row always show whole.
+    shots.take(QStringLiteral("run"), &window, {window.lblInfo1});
 
     window.lblStatusMessage->setText(QString::fromLatin1(kLongError));
-    shots.take(QStringLiteral("run-error"), &window, LongTexts::MayBeElided);
+    shots.take(QStringLiteral("run-error"), &window, {window.lblInfo1, window.lblStatusMessage});
     window.hide();
 
     storeSettings(false);
     window.show();
     window.Timer1->stop();
-    shots.take(QStringLiteral("run-password"), &window);
+    shots.take(QStringLiteral("run-password"), &window, {window.lblInfo1});
     window.hide();
 }
 
