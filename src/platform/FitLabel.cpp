@@ -144,11 +144,14 @@ QSize TFitLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
     const int frame = m.left() + m.right() + 2 * margin();
+    // The text's natural width: on one line, or its widest line where it breaks lines.
+    QString shown = withLineBreaks(text());
     int widest = 0;
-    for (const QString& line : withLineBreaks(text()).split(QLatin1Char('\n')))
-        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
     if (maxLines_ == 1)
-        widest = fontMetrics().horizontalAdvance(withLineBreaks(text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        widest = fontMetrics().horizontalAdvance(shown.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    else
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
     const int width = std::max(widest, kMinimumCharacters * fontMetrics().averageCharWidth()) + frame;
     return {width, maxLines_ == 0 ? heightForWidth(width) : heightForLines(maxLines_)};
 }

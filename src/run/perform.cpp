@@ -24,9 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <algorithm>
