@@ -198,6 +198,7 @@ void TFitLabel::paintEvent(QPaintEvent*)
     const Qt::Alignment across = alignment() & Qt::AlignHorizontal_Mask;
 
     QPainter painter(this);
+    drawFrame(&painter);
     for (const QString& line : fit.lines) {
         const QRect lineRect(room.left(), top, room.width(), lineHeight);
         style()->drawItemText(&painter, lineRect, static_cast<int>(across | Qt::AlignVCenter), palette(), isEnabled(), line,
