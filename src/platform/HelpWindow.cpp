@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -49,7 +50,11 @@ public:
         connect(forward, &QPushButton::clicked, browser_, &QTextBrowser::forward);
         connect(contents, &QPushButton::clicked, this, [this] { open(HelpDirectory() + kContentsPage); });
         connect(close, &QPushButton::clicked, this, &QWidget::close);
-        resize(FontScaled(this, QSize(640, 520)));
+        // The described size grown with the font, but never past nine tenths of the screen.
+        QSize size = FontScaled(this, QSize(640, 520));
+        if (const QScreen* screen = this->screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        resize(size);
     }
     void open(const std::string& page)
     {

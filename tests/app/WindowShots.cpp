@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -85,6 +86,15 @@ public:
     // every control that lies outside the window.
     void check(const QString& name, QWidget* window, const MayElide& mayElide)
     {
+        // A real screen has a size of its own (offscreen's is a fixed 800 x 600): the window must
+        // fit on it.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen") && window->screen()) {
+            const QSize room = window->screen()->availableGeometry().size();
+            if (window->width() > room.width() || window->height() > room.height())
+                problems_.push_back(QStringLiteral("%1: the window (%2x%3) is larger than the screen (%4x%5)")
+                                        .arg(name).arg(window->width()).arg(window->height())
+                                        .arg(room.width()).arg(room.height()).toStdString());
+        }
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(window) || insideScrollArea(w, window))
                 continue;
