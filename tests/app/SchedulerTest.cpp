@@ -5,6 +5,7 @@
 #include "app/Scheduler.h"
 #include "app/splash.h"
 #include "app/TaskIcon.h"
+#include "base/FileNames.h"
 #include "base/ProgramState.h"
 #include "detect/SpamDatabase.h"
 #include "platform/EventWait.h"
@@ -132,10 +133,14 @@ TEST_F(SchedulerFrame, OnDemandTicksStartNothingAndABadTimeIsReportedEachTick)
 TEST_F(SchedulerFrame, TrayModeWithoutANotificationAreaSaysSoOnceAndKeepsTrying)
 {
     // The offscreen platform has no notification area, and nobody sees its windows: the log
-    // tells why there is no icon, once, while every tick tries the icon again.
+    // tells why there is no icon, once, while every tick tries the icon again. Under "/f" each
+    // of those ticks writes TrayIcon.FLG all the same.
+    base::State().switches.trayFlag = true;
     settings::LoadSettings();
     scheduler_->Tick(true);
+    std::filesystem::remove(dir_.file(base::kTrayIconFlagName));
     scheduler_->Tick(false);
+    EXPECT_EQ(Slurp(dir_.file(base::kTrayIconFlagName)), " ");
     scheduler_->Tick(false);
     EXPECT_FALSE(main_->TaskIcon1->Active());
     const std::string log = Slurp(dir_.file("DebugLog.txt"));
