@@ -10,6 +10,7 @@
 #include "net/agRasCmp.h"
 #include "platform/Desktop.h"
 #include "platform/Error.h"
+#include "platform/Paths.h"
 #include "platform/QtPlatform.h"
 #include "run/ClearingRun.h"
 #include "run/perform.h"
@@ -164,6 +165,9 @@ void InstallRunHooks()
 
 int RunApplication(int argc, char** argv)
 {
+    // Start-up changes the working directory to the program directory; a relative override
+    // would then name another place than the one the user meant.
+    platform::MakeDirectoryOverridesAbsolute();
     CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (commandLine.action) {
     case CommandAction::Help:

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FitLabel.h"
 #include "platform/Paths.h"
+#include "settings/inistuff.h"
 #include "sorrelind_version.h"
 
 #include <QApplication>
@@ -174,6 +175,7 @@ std::unique_ptr<TfrmNewSplash> RunStartupSteps(const CommandLine& commandLine)
     base::State().commandLineText = commandLine.text;
     base::WriteLog("Started with " + commandLine.text);
     base::WriteLog(SystemVersionText());
+    settings::WarnIfSettingsFileExposed();
 
     base::Checkpoint = 4;
     base::State().switches = commandLine.switches;

@@ -1,5 +1,6 @@
 #include "app/command.h"
 
+#include "base/ParseField.h"
 #include "sorrelind_version.h"
 
 #include <string_view>
@@ -116,6 +117,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else {
         cl.action = CommandAction::ProcessFile;
         cl.switches.silent = true;
+        // Blanks alone name no file, as no argument does.
+        if (base::TrimText(cl.fileName).empty())
+            cl.fileName.clear();
     }
     return cl;
 }

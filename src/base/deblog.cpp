@@ -1,5 +1,6 @@
 #include "base/deblog.h"
 
+#include "base/readastr.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -42,7 +43,8 @@ void WriteLog(std::string_view text)
     entry.append(text);
     entry += "\r\n";
     Checkpoint = 201;
-    std::FILE* f = std::fopen(DebugLogPath().c_str(), "ab");
+    // Spam messages are logged whole: the log is the owner's alone.
+    std::FILE* f = OpenPrivateFile(DebugLogPath(), WriteMode::Append);
     if (f) {
         Checkpoint = 202;
         std::fwrite(entry.data(), 1, entry.size(), f);

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -21,6 +23,21 @@ struct FileCloser {
     }
 };
 } // namespace
+
+std::FILE* OpenPrivateFile(const std::string& path, WriteMode mode)
+{
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, mode == WriteMode::Append ? "ab" : "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
 
 std::string ReadFileString(const std::string& path)
 {
@@ -50,7 +67,7 @@ std::string ReadFileString(const std::string& path)
 
 void WriteFileString(const std::string& path, const std::string& text)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenPrivateFile(path, WriteMode::Replace);
     if (!f) {
         ReportError("WriteFileString-1: " + path, systemMessage(errno));
         return;
@@ -72,7 +89,8 @@ void ReplaceFileString(const std::string& path, const std::string& text)
         std::remove(temporary.c_str());
         throw FileError("Unable to write to " + path + ": " + systemMessage(err));
     };
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    std::remove(temporary.c_str()); // a leftover would keep its mode
+    std::FILE* f = OpenPrivateFile(temporary, WriteMode::Replace);
     if (!f)
         fail(errno);
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
@@ -88,7 +106,7 @@ void ReplaceFileString(const std::string& path, const std::string& text)
 
 void AddToFile(const std::string& path, const std::string& text)
 {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::FILE* f = OpenPrivateFile(path, WriteMode::Append);
     if (!f) {
         ReportError("AddToFile: " + path, systemMessage(errno));
         return;

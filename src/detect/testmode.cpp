@@ -38,7 +38,7 @@ std::string inProgramDirectory(const char* name) { return platform::ProgramDirec
 File createReport(const char* name)
 {
     const std::string path = inProgramDirectory(name);
-    File f(std::fopen(path.c_str(), "wb"));
+    File f(base::OpenPrivateFile(path, base::WriteMode::Replace));
     if (!f)
         throw base::FileError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     return f;

@@ -528,15 +528,15 @@ std::string WithBackslash(std::string_view path)
 
 void SaveLinesToFile(const std::vector<std::string>& lines, const std::string& fileName)
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    std::FILE* out = base::OpenPrivateFile(fileName, base::WriteMode::Replace);
     if (!out)
         throw base::FileError("Cannot create file " + fileName);
+    bool written = true;
     for (const std::string& line : lines) {
-        out << line;
-        out.write("\r\n", 2);
+        written = written && std::fwrite(line.data(), 1, line.size(), out) == line.size();
+        written = written && std::fwrite("\r\n", 1, 2, out) == 2;
     }
-    out.close();
-    if (!out)
+    if (std::fclose(out) != 0 || !written)
         throw base::FileError("Cannot write file " + fileName);
 }
 

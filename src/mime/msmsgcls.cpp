@@ -261,12 +261,11 @@ void TmsCustomMessage::SaveAttachment(int index, const std::string& folder) cons
     if (base.empty() || base == "." || base == "..")
         throw base::FileError("Invalid attachment file name " + name);
     const std::string path = WithBackslash(folder) + base;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::FILE* out = base::OpenPrivateFile(path, base::WriteMode::Replace);
     if (!out)
         throw base::FileError("Cannot create file " + path);
-    out.write(item.Data.data(), static_cast<std::streamsize>(item.Data.size()));
-    out.close();
-    if (!out)
+    const bool written = std::fwrite(item.Data.data(), 1, item.Data.size(), out) == item.Data.size();
+    if (std::fclose(out) != 0 || !written)
         throw base::FileError("Cannot write file " + path);
 }
 

@@ -133,4 +133,19 @@ std::string SettingsDirectory()
     return dir;
 }
 
+bool SettingsDirectoryIsOwn() { return envOrEmpty("SORRELIND_CONFIG_DIR").empty(); }
+
+void MakeDirectoryOverridesAbsolute()
+{
+    for (const char* variable : {"SORRELIND_HOME", "SORRELIND_CONFIG_DIR"}) {
+        const std::string value = envOrEmpty(variable);
+        if (value.empty() || value.front() == '/')
+            continue;
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(value, ec);
+        if (!ec)
+            ::setenv(variable, absolute.lexically_normal().c_str(), 1);
+    }
+}
+
 } // namespace platform

@@ -45,6 +45,16 @@ void SetProgramDirectory(const std::string& dir);
 // Not cached: follows the environment at every call; created (mode 0700) when missing.
 std::string SettingsDirectory();
 
+// Whether the settings directory is the program's own (no $SORRELIND_CONFIG_DIR): only that one
+// may be made private; a directory named by the variable may be shared with other files.
+bool SettingsDirectoryIsOwn();
+
+// Start-up, before anything changes the working directory: a relative $SORRELIND_HOME or
+// $SORRELIND_CONFIG_DIR is replaced in the environment by the absolute path it means from the
+// directory the program was started in, so that every later path (and every child process)
+// names the same place.
+void MakeDirectoryOverridesAbsolute();
+
 // The user's configuration base directory: $XDG_CONFIG_HOME, else ~/.config/. Not created here.
 std::string ConfigHomeDirectory();
 

@@ -153,7 +153,8 @@ std::string cleanValue(std::string_view raw)
 
 // Replaces the file by the given lines, each ending in CR LF, through a temporary file in the
 // same directory. A symbolic link is followed so that the link itself stays in place.
-void writeLines(const std::string& path, ProfileAccess access, const std::vector<std::string>& lines)
+void writeLines(const std::string& path, ProfileAccess access, ProfileFolder folder,
+                const std::vector<std::string>& lines)
 {
     std::error_code ec;
     fs::path target(path);
@@ -168,8 +169,12 @@ void writeLines(const std::string& path, ProfileAccess access, const std::vector
         // A file the user made read-only stays unwritten, as a direct write would be refused.
         if (::access(target.c_str(), W_OK) != 0)
             refuse(path);
-        mode = st.st_mode & 07777;
+        if (access == ProfileAccess::Shared)
+            mode = st.st_mode & 07777;
     }
+    if (folder == ProfileFolder::OwnerOnly)
+        fs::permissions(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
+                        fs::perms::owner_all, fs::perm_options::replace, ec);
 
     std::string content;
     for (const auto& line : lines) {
@@ -231,8 +236,8 @@ int ProfileInteger(std::string_view text, int def)
     return value;
 }
 
-ProfileFile::ProfileFile(std::string path, ProfileAccess access)
-    : path_(std::move(path)), access_(access)
+ProfileFile::ProfileFile(std::string path, ProfileAccess access, ProfileFolder folder)
+    : path_(std::move(path)), access_(access), folder_(folder)
 {
 }
 
@@ -275,7 +280,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
         lines->push_back("[" + std::string(section) + "]");
         lines->push_back(keyText);
     }
-    writeLines(path_, access_, *lines);
+    writeLines(path_, access_, folder_, *lines);
 }
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int value)
@@ -297,7 +302,7 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key)
     if (!loc.key)
         return;
     lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(*loc.key));
-    writeLines(path_, access_, *lines);
+    writeLines(path_, access_, folder_, *lines);
 }
 
 } // namespace platform

@@ -30,10 +30,17 @@ public:
     using Error::Error;
 };
 
-// Permissions of a profile file that a write creates. An existing file keeps its own.
+// Permissions of a profile file after a write.
 enum class ProfileAccess {
-    OwnerOnly, // 0600: the settings file holds the scrambled password
-    Shared,    // 0644: data files others may read
+    OwnerOnly, // 0600 after every write, whatever mode the file had: the settings file holds the
+               // scrambled password, which hides it from a glance but does not protect it
+    Shared,    // 0644 when a write creates it; an existing file keeps its own: data files
+};
+
+// What a write does to the folder that holds the file.
+enum class ProfileFolder {
+    AsItIs,    // a folder someone else chose, which may be shared: left alone
+    OwnerOnly, // the program's own settings folder: made 0700 at every write
 };
 
 class ProfileFile {
@@ -41,7 +48,8 @@ public:
     // A string value longer than this is cut when read.
     static constexpr std::size_t kMaxValueLength = 1023;
 
-    explicit ProfileFile(std::string path, ProfileAccess access = ProfileAccess::OwnerOnly);
+    explicit ProfileFile(std::string path, ProfileAccess access = ProfileAccess::OwnerOnly,
+                         ProfileFolder folder = ProfileFolder::AsItIs);
 
     const std::string& path() const { return path_; }
 
@@ -69,6 +77,7 @@ public:
 private:
     std::string path_;
     ProfileAccess access_;
+    ProfileFolder folder_;
 };
 
 // The integer rule of profile files applied to one text (see ProfileFile::ReadInteger).

@@ -44,7 +44,7 @@ bool writeAll(int fd, std::string_view data)
 void appendDurably(const std::string& path, const std::string& record, const RecordPlacing& placing)
 {
     const bool existed = ::access(path.c_str(), F_OK) == 0;
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         throw TrashWriteError("Cannot open " + path + ": " + systemMessage(errno));
     struct stat st {};
@@ -110,7 +110,7 @@ std::string TrashSeparatorLine(int spamCode)
 void AppendTrashRecord(std::string_view message, int spamCode, const RecordPlacing& placing)
 {
     const std::string staging = platform::ProgramDirectory() + base::kTrashStagingFileName;
-    std::FILE* f = std::fopen(staging.c_str(), "wb");
+    std::FILE* f = base::OpenPrivateFile(staging, base::WriteMode::Replace);
     if (!f)
         throw TrashWriteError("Cannot create " + staging + ": " + systemMessage(errno));
     bool ok = std::fwrite(message.data(), 1, message.size(), f) == message.size();

@@ -7,7 +7,9 @@
 #include "platform/Paths.h"
 #include "settings/keys.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 
 namespace settings {
@@ -16,6 +18,22 @@ SettingsRecord& Settings()
 {
     static SettingsRecord record;
     return record;
+}
+
+void WarnIfSettingsFileExposed()
+{
+    const std::string path = SettingsFilePath();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    const std::string warning = "Warning: the settings file " + path + " (mode " + mode +
+                                ") can be read by other users; it holds the mailbox password. "
+                                "Sorrelind makes it readable by you alone when it next saves the "
+                                "settings, or run: chmod 600 " + path;
+    base::WriteLog(warning);
+    std::fprintf(stderr, "sorrelind: %s\n", warning.c_str());
 }
 
 std::string EncodePassword(std::string_view password)

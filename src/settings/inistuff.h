@@ -63,6 +63,11 @@ void LoadSettings(ReadablePassword readable = ReadablePassword::Convert);
 // when a list file cannot be written; what was written before stays written.
 void SaveSettings();
 
+// At start: when the settings file exists and its group or others may read it, says so in the
+// debug log and on stderr (the scrambled password in it is not protected by the scrambling).
+// The file is not changed here; the next write of the settings makes it 0600. Never throws.
+void WarnIfSettingsFileExposed();
+
 // The scrambled, hex-encoded form of a password as EPassword stores it, and back.
 std::string EncodePassword(std::string_view password);
 std::string DecodePassword(std::string_view stored);

@@ -19,10 +19,13 @@ inline constexpr const char* kSettingsFileName = "sorrlind.ini";
 // Full path of the settings file in the settings directory.
 inline std::string SettingsFilePath() { return platform::SettingsDirectory() + kSettingsFileName; }
 
-// The settings file as a profile file; created with mode 0600 because it holds the password.
+// The settings file as a profile file. It holds the password: every write leaves it 0600, and
+// the program's own settings folder 0700.
 inline platform::ProfileFile SettingsProfile()
 {
-    return platform::ProfileFile(SettingsFilePath(), platform::ProfileAccess::OwnerOnly);
+    return platform::ProfileFile(SettingsFilePath(), platform::ProfileAccess::OwnerOnly,
+                                 platform::SettingsDirectoryIsOwn() ? platform::ProfileFolder::OwnerOnly
+                                                                    : platform::ProfileFolder::AsItIs);
 }
 
 // --- Section "Default": the mailbox, the schedule, the run options and the totals.

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace app;
 using testsupport::Boxes;
@@ -79,6 +80,7 @@ TEST(Startup, FileOnTheCommandLine)
         {"missing file", {QString::fromStdString(home.file("gone.sor"))}, 1,
          {"The file \"" + home.file("gone.sor") + "\" was not found."}, "was not found"},
         {"other extension ends silently", {QString::fromStdString(home.file("notes.txt"))}, 0, {"Version:  " SORRELIND_VERSION_TEXT}, ""},
+        {"blanks name no file", {"  "}, 1, {"Error in CommandLine.2499 with No file specified"}, "No file specified"},
         {"update extension in capitals", {QString::fromStdString(home.file("bad.SORRELINDUPDATE"))}, 0, {},
          home.file("bad.SORRELINDUPDATE") + " is not a valid Sorrelind update file. Please quote 51001"},
     };
@@ -111,6 +113,42 @@ TEST(Startup, RelativeFileNameMeansTheStartDirectory)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(Slurp(home.file(base::kMailerDatabaseName)), "[Mail Program]\r\nEXEName=mailprog\r\n");
+}
+
+TEST(Startup, RelativeDirectoryVariablesAndASettingsFileOthersCanRead)
+{
+    // Start-up moves to the program directory: relative variables must name the directories
+    // they named where the program was started.
+    TempDir start;
+    std::filesystem::create_directory(start.file("home"));
+    std::filesystem::create_directory(start.file("config"));
+    Spit(start.file("m.MLD"), "[Mail Program]\r\nEXEName=mailprog\r\n");
+    const std::string ini = start.file("config/sorrlind.ini");
+    Spit(ini, "[Default]\r\nLogin=alice\r\n");
+    const char* warning = "can be read by other users; it holds the mailbox password";
+    for (const unsigned mode : {0644u, 0600u}) {
+        SCOPED_TRACE(mode);
+        ::chmod(ini.c_str(), mode);
+        std::filesystem::remove(start.file("home/DebugLog.txt"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SORRELIND_HOME", "home");
+        env.insert("SORRELIND_CONFIG_DIR", "./config/");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(start.path()));
+        p.start(QStringLiteral(SORRELIND_BINARY_DIR "/sorrelind"), {QStringLiteral("m.MLD")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(Slurp(start.file("home/" + std::string(base::kMailerDatabaseName))),
+                  "[Mail Program]\r\nEXEName=mailprog\r\n");
+        const std::string err = p.readAllStandardError().toStdString();
+        const std::string log = Slurp(start.file("home/DebugLog.txt"));
+        const bool exposed = mode == 0644u;
+        EXPECT_EQ(contains(err, warning), exposed) << err;
+        EXPECT_EQ(contains(log, "Warning: the settings file " + ini + " (mode 0644) " + warning), exposed) << log;
+    }
 }
 
 TEST(Startup, HelpVersionAndUnknownOptionsNeedNoDisplayAndTouchNothing)

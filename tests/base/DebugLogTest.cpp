@@ -107,3 +107,25 @@ TEST(WholeFiles, KeepFileTailCutsOnlyLongerFiles)
     KeepFileTail(dir.file("absent"), 10);
     EXPECT_FALSE(std::filesystem::exists(dir.file("absent")));
 }
+
+TEST(WholeFiles, FilesTheProgramCreatesAreTheOwnersAlone)
+{
+    // Trash records, the log, address lists and exported messages hold mail and addresses.
+    testsupport::ProgramDirScope dir;
+    const mode_t previous = ::umask(022);
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    WriteFileString(dir.file("written"), "x");
+    AddToFile(dir.file("appended"), "x");
+    ReplaceFileString(dir.file("replaced"), "x");
+    WriteLog("x");
+    for (const char* name : {"written", "appended", "replaced", "DebugLog.txt"})
+        EXPECT_EQ(modeOf(dir.file(name)), 0600u) << name;
+    // An existing file the user opened up keeps its mode when appended to.
+    ::chmod(dir.file("appended").c_str(), 0644);
+    AddToFile(dir.file("appended"), "y");
+    EXPECT_EQ(modeOf(dir.file("appended")), 0644u);
+    ::umask(previous);
+}

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -102,7 +103,7 @@ TEST(ProfileFile, AWrittenLineEndCannotAddKeysOrSections)
     EXPECT_EQ(f.ReadString("General", "Sequence", "-1"), "-1");
 }
 
-TEST(ProfileFile, CreatedFilesGetTheirModeAndExistingOnesKeepTheirs)
+TEST(ProfileFile, OwnerOnlyFilesAre0600AfterEveryWriteSharedOnesKeepTheirMode)
 {
     TempDir dir;
     auto modeOf = [](const std::string& p) {
@@ -110,13 +111,24 @@ TEST(ProfileFile, CreatedFilesGetTheirModeAndExistingOnesKeepTheirs)
         ::stat(p.c_str(), &st);
         return st.st_mode & 0777;
     };
-    ProfileFile(dir.file("private.ini")).WriteString("A", "k", "v");
-    EXPECT_EQ(modeOf(dir.file("private.ini")), 0600u);
     ProfileFile(dir.file("shared.dat"), ProfileAccess::Shared).WriteString("A", "k", "v");
     EXPECT_EQ(modeOf(dir.file("shared.dat")), 0644u);
     ::chmod(dir.file("shared.dat").c_str(), 0640);
-    ProfileFile(dir.file("shared.dat")).WriteString("A", "k", "w");
+    ProfileFile(dir.file("shared.dat"), ProfileAccess::Shared).WriteString("A", "k", "w");
     EXPECT_EQ(modeOf(dir.file("shared.dat")), 0640u);
+
+    // The settings file: created 0600, and a copy the user made readable by others is closed
+    // at the next write, in a folder the program may make private.
+    std::filesystem::create_directory(dir.file("settings"));
+    ::chmod(dir.file("settings").c_str(), 0755);
+    const std::string settings = dir.file("settings/private.ini");
+    ProfileFile(settings).WriteString("A", "k", "v");
+    EXPECT_EQ(modeOf(settings), 0600u);
+    EXPECT_EQ(modeOf(dir.file("settings")), 0755u) << "a folder someone else chose stays as it is";
+    ::chmod(settings.c_str(), 0644);
+    ProfileFile(settings, ProfileAccess::OwnerOnly, ProfileFolder::OwnerOnly).DeleteKey("A", "k");
+    EXPECT_EQ(modeOf(settings), 0600u);
+    EXPECT_EQ(modeOf(dir.file("settings")), 0700u);
 }
 
 TEST(ProfileFile, RefusedWriteRaisesAnErrorNamingTheFile)

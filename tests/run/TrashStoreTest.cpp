@@ -32,6 +32,7 @@ std::string message(int i)
 TEST(TrashAppend, SpamIsAppendedWithSeparatorAndLoggedOthersAreNot)
 {
     testsupport::ProgramDirScope dir;
+    const mode_t previousUmask = ::umask(022);
     AppendTrashRecord("From: a@b.c\r\nSubject: hi\r\n\r\nbody\r\n", 555);
     AppendTrashRecord("From: ok@b.c\r\n\r\nkeep\r\n", 0);
     const std::string trash = Slurp(dir.file("trash.dat"));
@@ -45,6 +46,11 @@ TEST(TrashAppend, SpamIsAppendedWithSeparatorAndLoggedOthersAreNot)
     EXPECT_EQ(trash.substr(lineEnd), "\r\nFrom: a@b.c\r\nSubject: hi\r\n\r\nbody\r\n\r\n");
     EXPECT_NE(Slurp(dir.file("DebugLog.txt")).find("Spam detect code: 555\r\nFrom: a@b.c"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("tmp$2$_$.tmp")));
+    // The trash holds whole messages, real mail among them: the owner's alone, whatever the umask.
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("trash.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(previousUmask);
 }
 
 TEST(TrashAppend, ARecordCutShortByACrashDoesNotSwallowTheNextOne)
