@@ -2,10 +2,12 @@
 
 #include "base/error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,35 @@ struct FileCloser {
             std::fclose(f);
     }
 };
+
+// The file's bytes, at most `limit` + 1 of them (so a caller sees that there were more).
+std::string readFileUpTo(const std::string& path, std::size_t limit)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return {};
+    std::FILE* raw = std::fopen(path.c_str(), "rb");
+    if (!raw) {
+        if (errno == ENOENT)
+            return {};
+        throw FileError("Cannot open file \"" + path + "\". " + systemMessage(errno));
+    }
+    std::unique_ptr<std::FILE, FileCloser> f(raw);
+    std::string content;
+    char buffer[65536];
+    while (content.size() <= limit) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - content.size());
+        const size_t n = std::fread(buffer, 1, want, f.get());
+        content.append(buffer, n);
+        if (n < want) {
+            if (std::ferror(f.get()))
+                throw FileError("Read error on \"" + path + "\". " + systemMessage(errno));
+            break;
+        }
+    }
+    return content;
+}
+
 } // namespace
 
 std::FILE* OpenPrivateFile(const std::string& path, WriteMode mode)
@@ -41,27 +72,38 @@ std::FILE* OpenPrivateFile(const std::string& path, WriteMode mode)
 
 std::string ReadFileString(const std::string& path)
 {
+    return readFileUpTo(path, std::numeric_limits<std::size_t>::max() - 1);
+}
+
+bool HasLineLongerThan(std::string_view text, std::size_t lineBytes)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end - start > lineBytes)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string ReadLimitedFileString(const std::string& path, FileLimits limits, const std::string& what)
+{
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
-        return {};
-    std::FILE* raw = std::fopen(path.c_str(), "rb");
-    if (!raw) {
-        if (errno == ENOENT)
-            return {};
-        throw FileError("Cannot open file \"" + path + "\". " + systemMessage(errno));
-    }
-    std::unique_ptr<std::FILE, FileCloser> f(raw);
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        content.append(buffer, n);
-        if (n < sizeof buffer) {
-            if (std::ferror(f.get()))
-                throw FileError("Read error on \"" + path + "\". " + systemMessage(errno));
-            break;
-        }
-    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) > limits.fileBytes)
+        throw FileTooLargeError(path + " is larger than " + ByteCountText(limits.fileBytes) +
+                                ", which no " + what + " reaches; it was not read");
+    // The file may have grown since it was measured: never more than the limit is read.
+    std::string content = readFileUpTo(path, limits.fileBytes);
+    if (content.size() > limits.fileBytes)
+        throw FileTooLargeError(path + " is larger than " + ByteCountText(limits.fileBytes) +
+                                ", which no " + what + " reaches; it was not read");
+    if (HasLineLongerThan(content, limits.lineBytes))
+        throw FileTooLargeError(path + " holds a line longer than " + ByteCountText(limits.lineBytes) +
+                                ", which no " + what + " has; it was not read");
     return content;
 }
 

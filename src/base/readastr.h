@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -13,6 +14,41 @@ class FileError : public platform::Error {
 public:
     using platform::Error::Error;
 };
+
+// A file larger than its limits allow (see ReadLimitedFileString).
+class FileTooLargeError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// Bounds for files of lines the program reads whole and builds structures from: far beyond
+// any real file, low enough that a damaged or hostile file cannot take the memory of the
+// machine.
+struct FileLimits {
+    std::size_t fileBytes; // the whole file
+    std::size_t lineBytes; // one line, without its line end (CR and LF both end a line)
+};
+
+// The address lists: 16 MB is some 500,000 addresses (a list of 300,000 loads, and takes some
+// 200 MB as the classifier's matcher); an entry longer than 64 KB is no address.
+inline constexpr FileLimits kAddressListLimits{16u << 20, 64u << 10};
+
+// The size of a file in bytes, as it appears to a reader.
+inline std::string ByteCountText(std::size_t bytes)
+{
+    return bytes >= (1u << 20) && bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MB"
+           : bytes % 1024 == 0                            ? std::to_string(bytes >> 10) + " KB"
+                                                          : std::to_string(bytes) + " bytes";
+}
+
+// Whether some line of `text` is longer than `lineBytes` (CR and LF both end a line).
+bool HasLineLongerThan(std::string_view text, std::size_t lineBytes);
+
+// ReadFileString for a file of lines, within limits: a file larger than limits.fileBytes is
+// refused before anything is read, a file with a longer line than limits.lineBytes after;
+// either throws FileTooLargeError naming the file, the limit and `what` it was read as.
+// "" when the file does not exist. Throws FileError when it cannot be read.
+std::string ReadLimitedFileString(const std::string& path, FileLimits limits, const std::string& what);
 
 // Opens a file for writing as the program's own files are written: a file it creates is
 // readable and writable by the owner alone (0600), as trash records, logs, address lists and

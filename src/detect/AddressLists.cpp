@@ -1,5 +1,6 @@
 #include "detect/AddressLists.h"
 
+#include "base/deblog.h"
 #include "base/FileNames.h"
 #include "base/readastr.h"
 #include "detect/EntryMatcher.h"
@@ -51,7 +52,8 @@ void loadHeld(HeldList& list, const char* name)
     const std::string path = programFile(name);
     if (!fileExists(path))
         return;
-    list.matcher = EntryMatcher::FromEntryList("\r\n" + base::ReadFileString(path));
+    list.matcher = EntryMatcher::FromEntryList(
+        "\r\n" + base::ReadLimitedFileString(path, base::kAddressListLimits, "address list"));
     list.held = true;
 }
 
@@ -82,7 +84,7 @@ void LoadOwnAddresses()
     const std::string path = programFile(base::kOwnAddressesFileName);
     if (ownAddresses() || !fileExists(path))
         return;
-    ownAddresses() = "\r\n" + base::ReadFileString(path);
+    ownAddresses() = "\r\n" + base::ReadLimitedFileString(path, base::kAddressListLimits, "address list");
 }
 
 bool IsOwnAddress(std::string_view text)
@@ -94,6 +96,12 @@ void DropOwnAddresses() { ownAddresses().reset(); }
 
 void AddAlwaysAccept(std::string_view text)
 {
+    // A line the list reader would refuse would stop every later clearing run.
+    if (text.size() > base::kAddressListLimits.lineBytes) {
+        base::WriteLog("Not added to the Always accept list: an entry of " + std::to_string(text.size()) +
+                       " bytes is no address");
+        return;
+    }
     base::AddToFile(programFile(base::kAlwaysAcceptFileName), std::string(text) + "\r\n");
     DropAlwaysAcceptList();
 }

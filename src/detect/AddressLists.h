@@ -19,7 +19,8 @@ namespace detect {
 
 // Holds "\r\n" + the file content of each of Unwanted.dat and wanted.dat that is not held and
 // exists in the program directory. A missing file leaves its list empty and unheld (tried again
-// next time). Throws base::FileError when a file exists but cannot be read.
+// next time). Throws base::FileError when a file exists but cannot be read, and
+// base::FileTooLargeError when it exceeds base::kAddressListLimits.
 void LoadHeldAddressLists();
 // True when an entry of the held list occurs in `value` (ListMatches on the held entry list).
 // An unheld list matches nothing.
@@ -34,6 +35,7 @@ void DropAlwaysAcceptList();
 // ---- Own addresses ----
 
 // When MyAddresses.dat exists and the own address list is not held, holds "\r\n" + its content.
+// Throws as LoadHeldAddressLists does.
 void LoadOwnAddresses();
 // True when the whole text occurs in the held own address list (case compared). Changes made in
 // the wizard count from the next program start.
@@ -44,7 +46,8 @@ void DropOwnAddresses();
 // ---- Trash review ----
 
 // Appends text + CR LF to wanted.dat in the program directory (a write failure is reported by
-// AddToFile), then drops the held Always accept list.
+// AddToFile), then drops the held Always accept list. A text longer than the line limit of the
+// address lists is not appended (logged): the list would be refused when read.
 void AddAlwaysAccept(std::string_view text);
 
 } // namespace detect

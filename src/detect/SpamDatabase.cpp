@@ -143,34 +143,26 @@ void replaceFile(const std::string& source, const std::string& target)
     }
 }
 
-} // namespace
+// The bytes of a database file, or the code that refuses them for their size.
+struct DatabaseBytes {
+    std::string raw;
+    int refusal = kDatabaseLoaded;
+};
 
-std::string GetMarkedField(int n, std::string_view text)
+DatabaseBytes readDatabaseFile(const std::string& path)
 {
-    const char open = static_cast<char>(n);
-    const char close = static_cast<char>(n + 1);
-    const std::size_t end = text.find(close);
-    if (end == std::string_view::npos)
-        return {};
-    const std::size_t marker = text.find(open);
-    if (marker == std::string_view::npos)
-        return std::string(text.substr(0, end));
-    if (end < marker)
-        return {};
-    return std::string(text.substr(marker + 1, end - marker - 1));
+    try {
+        return {base::ReadLimitedFileString(path, {kDatabaseLimits.fileBytes, kDatabaseLimits.fileBytes},
+                                            "spam database"),
+                kDatabaseLoaded};
+    } catch (const base::FileTooLargeError& e) {
+        base::WriteLog(e.what());
+        return {{}, kDatabaseTooLarge};
+    }
 }
 
-long long FieldChecksum(std::string_view field)
+int loadDatabase(const std::string& raw, RecordSequence record)
 {
-    long long sum = 0;
-    for (char c : field)
-        sum += static_cast<unsigned char>(c);
-    return sum;
-}
-
-int LoadSpamDatabase(const std::string& path, RecordSequence record)
-{
-    const std::string raw = base::ReadFileString(path);
     if (raw.size() < kMinimumDatabaseSize)
         return kDatabaseFileTooShort;
     letEventsRun();
@@ -178,6 +170,8 @@ int LoadSpamDatabase(const std::string& path, RecordSequence record)
     const std::string text = base::UnscrambleText(raw, kDatabaseSaltPosition);
     if (text.size() < kMinimumDatabaseSize)
         return kDatabaseTextTooShort;
+    if (base::HasLineLongerThan(text, kDatabaseLimits.lineBytes))
+        return kDatabaseLineTooLong;
 
     const std::string versionBlock = GetMarkedField(kVersionField, text);
     if (versionBlock.find(kDatabaseFormatMarker) == std::string::npos)
@@ -211,10 +205,42 @@ int LoadSpamDatabase(const std::string& path, RecordSequence record)
     return kDatabaseLoaded;
 }
 
+} // namespace
+
+std::string GetMarkedField(int n, std::string_view text)
+{
+    const char open = static_cast<char>(n);
+    const char close = static_cast<char>(n + 1);
+    const std::size_t end = text.find(close);
+    if (end == std::string_view::npos)
+        return {};
+    const std::size_t marker = text.find(open);
+    if (marker == std::string_view::npos)
+        return std::string(text.substr(0, end));
+    if (end < marker)
+        return {};
+    return std::string(text.substr(marker + 1, end - marker - 1));
+}
+
+long long FieldChecksum(std::string_view field)
+{
+    long long sum = 0;
+    for (char c : field)
+        sum += static_cast<unsigned char>(c);
+    return sum;
+}
+
+int LoadSpamDatabase(const std::string& path, RecordSequence record)
+{
+    const DatabaseBytes bytes = readDatabaseFile(path);
+    return bytes.refusal != kDatabaseLoaded ? bytes.refusal : loadDatabase(bytes.raw, record);
+}
+
 std::optional<std::string> DatabaseFileSequence(const std::string& path)
 {
-    const std::string raw = base::ReadFileString(path);
-    if (raw.size() < kMinimumDatabaseSize)
+    const DatabaseBytes bytes = readDatabaseFile(path);
+    const std::string& raw = bytes.raw;
+    if (bytes.refusal != kDatabaseLoaded || raw.size() < kMinimumDatabaseSize)
         return std::nullopt;
     const std::string text = base::UnscrambleText(raw, kDatabaseSaltPosition);
     if (text.size() < kMinimumDatabaseSize)

@@ -11,6 +11,8 @@
 //
 // Every operation runs on the user-interface thread; loading lets pending events run twice.
 
+#include "base/readastr.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,8 @@ enum SpamDatabaseCode : int {
     kDatabaseFileTooShort = 51001,   // fewer than 1000 bytes, or no such file
     kDatabaseTextTooShort = 51002,   // the descrambled text has fewer than 1000 bytes
     kDatabaseWrongFormat = 51003,    // the version block lacks the format marker
+    kDatabaseTooLarge = 51004,       // larger than kDatabaseLimits.fileBytes
+    kDatabaseLineTooLong = 51005,    // a line of the text longer than kDatabaseLimits.lineBytes
     kSendersEmpty = 51100,           // field 200
     kDomainsEmpty = 51101,           // field 201
     kSubjectsEmpty = 51102,          // field 205
@@ -48,6 +52,11 @@ inline constexpr const char* kChecksumFlagName = "cs.flg";
 inline constexpr int kDatabaseSaltPosition = 7;
 // Files and descrambled texts shorter than this are rejected.
 inline constexpr std::size_t kMinimumDatabaseSize = 1000;
+// Larger files, and texts with longer lines, are rejected: the shipped database is some 2 KB,
+// and the sender table's 9,999 places show the size the format was made for. The lists are
+// built into matchers of some 40 bytes per byte of list (a 4 MB database of distinct subject
+// phrases peaks at 175 MB), so this limit bounds the memory a damaged file can take.
+inline constexpr base::FileLimits kDatabaseLimits{4u << 20, 64u << 10};
 // The version block of every database this program can read contains this text.
 inline constexpr const char* kDatabaseFormatMarker = "45102";
 

@@ -86,7 +86,8 @@ void LoadAddressBox(AddressBox& box, const std::string& path)
 {
     if (!fileExists(path))
         return;
-    std::vector<std::string> lines = platform::SplitLines(base::ReadFileString(path));
+    std::vector<std::string> lines =
+        platform::SplitLines(base::ReadLimitedFileString(path, base::kAddressListLimits, "address list"));
     if (box.sorted)
         std::stable_sort(lines.begin(), lines.end(), lessIgnoringCase);
     box.items = std::move(lines);

@@ -38,7 +38,8 @@ void SelectEntry(std::string_view text, AddressBox& box);
 bool CheckBothLists(AddressBox& reject, AddressBox& accept);
 
 // Replaces the box's items with the file's lines when the file exists (CR LF, LF or CR end a
-// line; a sorted box sorts them); a missing file leaves the box as it is.
+// line; a sorted box sorts them); a missing file leaves the box as it is. Throws
+// base::FileTooLargeError, and leaves the box, when the file exceeds base::kAddressListLimits.
 void LoadAddressBox(AddressBox& box, const std::string& path);
 // Rewrites the file from the box: each item followed by CR LF. Throws base::FileError when the
 // file cannot be written (the old file then stays as it was).

@@ -129,3 +129,31 @@ TEST(WholeFiles, FilesTheProgramCreatesAreTheOwnersAlone)
     EXPECT_EQ(modeOf(dir.file("appended")), 0644u);
     ::umask(previous);
 }
+
+TEST(WholeFiles, LimitedReadRefusesFilesAndLinesAboveTheLimits)
+{
+    testsupport::TempDir dir;
+    const FileLimits limits{100, 10};
+    Spit(dir.file("fits"), std::string(10, 'a') + "\r\n" + std::string(10, 'b') + "\n");
+    EXPECT_EQ(ReadLimitedFileString(dir.file("fits"), limits, "list").size(), 23u);
+    EXPECT_EQ(ReadLimitedFileString(dir.file("missing"), limits, "list"), "");
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"file one byte too large", std::string(101, '\n'), " is larger than 100 bytes, which no list reaches; it was not read"},
+        {"line ended by CR too long", "short\r" + std::string(11, 'a') + "\r", " holds a line longer than 10 bytes, which no list has; it was not read"},
+        {"last line without end too long", "ok\n" + std::string(11, 'a'), " holds a line longer than 10 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spit(dir.file("f"), c.content);
+        try {
+            ReadLimitedFileString(dir.file("f"), limits, "list");
+            ADD_FAILURE() << "not refused";
+        } catch (const FileTooLargeError& e) {
+            EXPECT_EQ(std::string(e.what()).find(dir.file("f") + c.message), 0u) << e.what();
+        }
+    }
+}

@@ -2,6 +2,7 @@
 #include "base/readastr.h"
 #include "detect/AddressLists.h"
 #include "detect/IsSpam.h"
+#include "settings/AddressBox.h"
 
 #include "TestSupport.h"
 
@@ -96,5 +97,39 @@ TEST(AddressLists, OwnAddressesAreReadOnceForTheWholeRun)
     Spit(dir.file(base::kOwnAddressesFileName), "other@new.org\r\n");
     LoadOwnAddresses();
     EXPECT_FALSE(IsOwnAddress("other@new.org"));
+    DropOwnAddresses();
+}
+
+TEST(AddressLists, ListFilesBeyondTheLimitsAreRefusedByEveryReader)
+{
+    // A 20 MB line would build an automaton of hundreds of MB: it is refused before that, by
+    // the classifier, the own address list and the wizard's boxes alike.
+    ProgramDirScope dir;
+    const std::string oversized[] = {
+        std::string(20u << 20, 'a'),                                           // one 20 MB line
+        "ok@example.org\r\n" + std::string(base::kAddressListLimits.lineBytes + 1, 'b') + "\r\n",
+    };
+    for (const std::string& content : oversized) {
+        SCOPED_TRACE(content.size());
+        for (const char* name : {base::kAlwaysAcceptFileName, base::kAlwaysRejectFileName})
+            Spit(dir.file(name), content);
+        Spit(dir.file(base::kOwnAddressesFileName), content);
+        DropAddressLists();
+        EXPECT_THROW(IsSpam("From: a@b.org\r\n"), base::FileTooLargeError);
+        DropOwnAddresses();
+        EXPECT_THROW(LoadOwnAddresses(), base::FileTooLargeError);
+        settings::AddressBox box{{"kept@example.org"}, -1, false};
+        EXPECT_THROW(settings::LoadAddressBox(box, dir.file(base::kAlwaysAcceptFileName)), base::FileTooLargeError);
+        EXPECT_EQ(box.items, std::vector<std::string>{"kept@example.org"});
+    }
+    // A line at the limit is still an entry; a longer one is never appended by the review.
+    const std::string longest(base::kAddressListLimits.lineBytes, 'c');
+    Spit(dir.file(base::kAlwaysAcceptFileName), longest + "\r\n");
+    Spit(dir.file(base::kAlwaysRejectFileName), "");
+    DropAddressLists();
+    EXPECT_EQ(IsSpam("From: x@y.org\r\n"), 0);
+    AddAlwaysAccept(longest + "c");
+    EXPECT_EQ(Slurp(dir.file(base::kAlwaysAcceptFileName)), longest + "\r\n");
+    DropAddressLists();
     DropOwnAddresses();
 }

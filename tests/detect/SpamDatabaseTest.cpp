@@ -288,6 +288,31 @@ TEST_F(SpamDatabase, UpdateIsInstalledOnlyWhenItLoads)
     EXPECT_EQ(Slurp(installed), Slurp(update));
 }
 
+TEST_F(SpamDatabase, FilesBeyondTheSizeLimitsAreRefused)
+{
+    tools::DatabaseSources longLine = sampleSources("long", "7");
+    longLine.lists[1].push_back(std::string(kDatabaseLimits.lineBytes + 1, 'd'));
+    tools::DatabaseSources longestLine = sampleSources("longest", "7");
+    longestLine.lists[1].push_back(std::string(kDatabaseLimits.lineBytes, 'd'));
+    struct Case {
+        const char* name;
+        std::string file;
+        int code;
+    } cases[] = {
+        {"a line at the limit", tools::BuildDatabaseFile(longestLine), kDatabaseLoaded},
+        {"a line beyond the limit", tools::BuildDatabaseFile(longLine), kDatabaseLineTooLong},
+        {"a file beyond the limit", std::string(kDatabaseLimits.fileBytes + 1, 'x'), kDatabaseTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("big.dat", c.file);
+        EXPECT_EQ(LoadSpamDatabase(path), c.code);
+        EXPECT_EQ(ApplyUpdateFile(path), c.code);
+    }
+    EXPECT_NE(Slurp(base::DebugLogPath()).find(dir.file("big.dat") + " is larger than 4 MB, which no spam database reaches"),
+              std::string::npos);
+}
+
 TEST_F(SpamDatabase, CommandLineUpdateTellsTheUserTheOutcome)
 {
     const std::string bad = write("bad.sru", std::string(1200, 'x'));
