@@ -1,12 +1,15 @@
 // sorrelind-dbbuild: the publisher's database builder.
 //
-//   sorrelind-dbbuild SOURCE_DIR OUTPUT_FILE [--sequence N] [--date TEXT]
+//   sorrelind-dbbuild SOURCE_DIR OUTPUT_FILE [--sequence N] [--date TEXT] [--sign KEY_FILE]
 //
 // Reads the list files and version.txt of SOURCE_DIR and writes the scrambled database or
 // update file. --sequence and --date override the values of version.txt (an update file needs a
-// sequence the running copies have not seen).
+// sequence the running copies have not seen). --sign signs the file with the publisher's
+// Ed25519 private key in KEY_FILE: the program installs no update without that signature. The
+// database shipped with the program is not signed.
 
 #include "tools/DatabaseBuilder.h"
+#include "tools/UpdateSigner.h"
 
 #include <cstdio>
 #include <fstream>
@@ -15,13 +18,15 @@
 
 int main(int argc, char** argv)
 {
-    std::string sourceDir, output, sequence, date;
+    std::string sourceDir, output, sequence, date, keyFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sequence" && i + 1 < argc)
             sequence = argv[++i];
         else if (arg == "--date" && i + 1 < argc)
             date = argv[++i];
+        else if (arg == "--sign" && i + 1 < argc)
+            keyFile = argv[++i];
         else if (sourceDir.empty())
             sourceDir = arg;
         else if (output.empty())
@@ -30,7 +35,8 @@ int main(int argc, char** argv)
             sourceDir.clear(), i = argc; // too many arguments: show the usage
     }
     if (sourceDir.empty() || output.empty()) {
-        std::cerr << "usage: sorrelind-dbbuild SOURCE_DIR OUTPUT_FILE [--sequence N] [--date TEXT]\n";
+        std::cerr << "usage: sorrelind-dbbuild SOURCE_DIR OUTPUT_FILE [--sequence N] [--date TEXT] "
+                     "[--sign KEY_FILE]\n";
         return 2;
     }
     try {
@@ -39,7 +45,9 @@ int main(int argc, char** argv)
             sources.sequence = sequence;
         if (!date.empty())
             sources.date = date;
-        const std::string file = tools::BuildDatabaseFile(sources);
+        std::string file = tools::BuildDatabaseFile(sources);
+        if (!keyFile.empty())
+            file = tools::SignUpdateFile(file, keyFile);
         const std::string temporary = output + ".tmp";
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

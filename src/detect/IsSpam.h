@@ -16,6 +16,8 @@ namespace detect {
 namespace spamcode {
 inline constexpr int kAccepted = 0;
 inline constexpr int kDatabaseUpdate = -2;
+// An update message without the publisher's signature (given by the clearing run, not a rule).
+inline constexpr int kForgedUpdate = 2222;
 inline constexpr int kTestHook = 1;                // subject contains "artificialspam"
 inline constexpr int kDateToday = 2;               // the Date value contains "today"
 inline constexpr int kProviderOrSender = 51;       // provider Message-ID, or sender table with "@"

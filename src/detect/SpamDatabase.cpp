@@ -7,6 +7,7 @@
 #include "base/ParseField.h"
 #include "base/readastr.h"
 #include "detect/SpamDatabaseLists.h"
+#include "detect/UpdateSignature.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "settings/keys.h"
@@ -126,20 +127,15 @@ bool fileExists(const std::string& path)
     return std::filesystem::exists(path, ec);
 }
 
-// Copies `source` over `target` through a temporary file beside the target, so that a copy
-// that fails half-way leaves the old database whole instead of a truncated one. A failure is
-// logged; the caller goes on as if the copy had succeeded, since the update is already loaded.
-void replaceFile(const std::string& source, const std::string& target)
+// Puts the update's bytes in the place of the database through a temporary file beside it, so
+// that a write that fails half-way leaves the old database whole instead of a truncated one. A
+// failure is logged; the caller goes on, since the update is already loaded.
+void replaceDatabase(const std::string& bytes, const std::string& target)
 {
-    namespace fs = std::filesystem;
-    const std::string temporary = target + ".new";
-    std::error_code ec;
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        base::WriteLog("Update not copied to " + target);
+    try {
+        base::ReplaceFileString(target, bytes);
+    } catch (const base::FileError& e) {
+        base::WriteLog("Update not copied to " + target + ": " + e.what());
     }
 }
 
@@ -205,6 +201,43 @@ int loadDatabase(const std::string& raw, RecordSequence record)
     return kDatabaseLoaded;
 }
 
+int refusalOf(SignatureCheck check)
+{
+    switch (check) {
+    case SignatureCheck::Verified:
+        return kDatabaseLoaded;
+    case SignatureCheck::Unsigned:
+        return kUpdateNotSigned;
+    case SignatureCheck::Forged:
+        return kUpdateSignatureWrong;
+    case SignatureCheck::NoTrustedKeys:
+        return kPublisherKeysMissing;
+    }
+    return kUpdateSignatureWrong;
+}
+
+// The reason an update file was refused, for the box that names the file.
+std::string refusalText(int code)
+{
+    switch (code) {
+    case kUpdateNotSigned:
+        return ": it does not carry the publisher's signature, so it was not installed";
+    case kUpdateSignatureWrong:
+        return ": its signature was not made by the publisher's key, or the file was changed "
+               "after it was signed, so it was not installed";
+    case kPublisherKeysMissing:
+        return ": the publisher's keys it is checked with (" + PublisherKeysFile() +
+               ") are missing or damaged; installing Sorrelind again restores them";
+    case kDatabaseTooLarge:
+        return ": it is larger than " + base::ByteCountText(kDatabaseLimits.fileBytes) +
+               ", which no database reaches";
+    case kDatabaseLineTooLong:
+        return ": it holds a line longer than " + base::ByteCountText(kDatabaseLimits.lineBytes);
+    default:
+        return "";
+    }
+}
+
 } // namespace
 
 std::string GetMarkedField(int n, std::string_view text)
@@ -255,15 +288,24 @@ int ApplyUpdateFile(const std::string& path)
 {
     if (!fileExists(path))
         return kUpdateFileMissing;
-    const int code = LoadSpamDatabase(path);
+    // The bytes that are checked are the bytes that are loaded and installed: the file is read
+    // once.
+    const DatabaseBytes bytes = readDatabaseFile(path);
+    if (bytes.refusal != kDatabaseLoaded)
+        return bytes.refusal;
+    if (const int refusal = refusalOf(CheckUpdateSignature(bytes.raw)); refusal != kDatabaseLoaded) {
+        base::WriteLog("Update refused, " + std::to_string(refusal) + refusalText(refusal) + ": " + path);
+        return refusal;
+    }
+    const int code = loadDatabase(bytes.raw, RecordSequence::Yes);
     if (code != kDatabaseLoaded)
         return code;
 
-    // The validated file replaces the database as it is, still scrambled.
+    // The validated file replaces the database as it is, still scrambled and signed.
     const std::string target = platform::ProgramDirectory() + kSpamDatabaseName;
     std::error_code ec;
     if (!std::filesystem::equivalent(path, target, ec))
-        replaceFile(path, target);
+        replaceDatabase(bytes.raw, target);
     base::WriteLog("Vedazeve update to " + held().versionText);
     return kDatabaseLoaded;
 }
@@ -298,8 +340,8 @@ int ApplyUpdateFromCommandLine(const std::string& fileName)
     const int code = ApplyUpdateFile(fileName);
     if (code != kDatabaseLoaded) {
         platform::ShowBox(platform::BoxKind::Error,
-                          fileName + " is not a valid Sorrelind update file. Please quote " +
-                              std::to_string(code),
+                          fileName + " is not a valid Sorrelind update file" + refusalText(code) +
+                              ". Please quote " + std::to_string(code),
                           platform::Button::Ok | platform::Button::Help, kInvalidUpdateHelp);
         return code;
     }

@@ -41,7 +41,14 @@ enum SpamDatabaseCode : int {
     kHeaderPhrasesChecksum = 51204,
     kRelaysChecksum = 51205,
     kUpdateFileMissing = 51300,      // ApplyUpdateFile only
+    // ApplyUpdateFile only: the file is not the publisher's.
+    kUpdateNotSigned = 51301,        // it has no signature
+    kUpdateSignatureWrong = 51302,   // no trusted key made its signature, or it changed since
+    kPublisherKeysMissing = 51303,   // no trusted key to check it with (a damaged installation)
 };
+
+// Whether an ApplyUpdateFile result says the file was not made by the publisher.
+inline bool IsForgedUpdate(int code) { return code == kUpdateNotSigned || code == kUpdateSignatureWrong; }
 
 // The shipped database in the program directory, and the flag file that turns on checksum
 // verification for every load.
@@ -95,9 +102,12 @@ int LoadSpamDatabase(const std::string& path, RecordSequence record = RecordSequ
 // program could not load. Throws base::FileError when the file exists but cannot be read.
 std::optional<std::string> DatabaseFileSequence(const std::string& path);
 
-// Validates an update file by loading it and, when it loads, copies it unchanged over
+// Installs an update file: refuses it unless its signature verifies against a key of
+// PublisherKeysFile() (UpdateSignature.h), validates it by loading it and, when it loads, puts
+// the bytes that were checked, unchanged (signature line included), in the place of
 // spambase.dat in the program directory and logs "Vedazeve update to " + the version text.
-// A rejected file leaves spambase.dat untouched. Returns 0 or an error code.
+// A rejected file leaves spambase.dat untouched, and one refused for its signature leaves the
+// held database untouched too. Returns 0 or an error code.
 int ApplyUpdateFile(const std::string& path);
 
 // Reloads spambase.dat unless a database is held and the settings file records its sequence

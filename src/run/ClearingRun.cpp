@@ -351,7 +351,25 @@ void ClearingRun::NextInfoUpdated(int num)
     } else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
         base::WriteLog("fc" + std::to_string(num));
         base::WriteLog("FC" + std::to_string(msRemotePOP1.MessageCount()));
-        msRemotePOP1.Retrieve(num);
+        if (inTrash) {
+            // Found forged and trashed by an earlier attempt or run: only the deletion is repeated.
+            base::WriteLog("Already in the trash: message " + std::to_string(num + 1) + " (" + uniqueId + ")");
+            msRemotePOP1.Delete(num);
+        } else {
+            forgedUpdate_ = false;
+            currentUniqueId_ = uniqueId;
+            msRemotePOP1.Retrieve(num);
+            // A forged update is in the trash by now, as any spam is before it is deleted.
+            if (forgedUpdate_) {
+                journal_.Confirm(uniqueId);
+                if (firstMeeting) {
+                    spamsThisRun_ += 1;
+                    s.spamTotal += 1;
+                }
+                ProgressStatus(num);
+                msRemotePOP1.Delete(num);
+            }
+        }
     }
     if (num + 1 == msRemotePOP1.MessageCount())
         lastMessageReached_ = true;
@@ -359,16 +377,24 @@ void ClearingRun::NextInfoUpdated(int num)
 
 void ClearingRun::UserMessageSave(std::string& contents)
 {
+    const RecordPlacing announce = [this](std::uint64_t offset, std::uint64_t length) {
+        journal_.Announce(currentUniqueId_, offset, length);
+    };
     if (currentSpamCode_ > 0)
-        AppendTrashRecord(RemoveDotStuffing(contents), currentSpamCode_, [this](std::uint64_t offset, std::uint64_t length) {
-            journal_.Announce(currentUniqueId_, offset, length);
-        });
-    else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate)
-        ApplyUpdateMessage(RemoveDotStuffing(contents));
+        AppendTrashRecord(RemoveDotStuffing(contents), currentSpamCode_, announce);
+    else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
+        const std::string message = RemoveDotStuffing(contents);
+        forgedUpdate_ = ApplyUpdateMessage(message);
+        if (forgedUpdate_) {
+            base::WriteLog("Forged database update: the message is spam");
+            AppendTrashRecord(message, detect::spamcode::kForgedUpdate, announce);
+        }
+    }
 }
 
-void ClearingRun::ApplyUpdateMessage(const std::string& contents)
+bool ClearingRun::ApplyUpdateMessage(const std::string& contents)
 {
+    bool forged = false;
     const std::string dir = platform::ProgramDirectory();
     const std::string staging = dir + base::kTrashStagingFileName;
     base::WriteFileString(staging, contents);
@@ -379,14 +405,20 @@ void ClearingRun::ApplyUpdateMessage(const std::string& contents)
             // replace spambase.dat or another of the program's files before it was checked.
             msMessage1.Attachments.Items(0).SetFileName(base::kUpdateAttachmentFileName);
             msMessage1.SaveAttachment(0, dir);
-            updateArrived_ = detect::ApplyUpdateFile(dir + base::kUpdateAttachmentFileName) == 0;
+            const int code = detect::ApplyUpdateFile(dir + base::kUpdateAttachmentFileName);
+            updateArrived_ = updateArrived_ || code == 0;
+            forged = detect::IsForgedUpdate(code);
             removeProgramFile(base::kUpdateAttachmentFileName);
+        } else {
+            // The publisher sends one signed file; anything else only looks like an update.
+            forged = true;
         }
     } catch (const std::exception& e) {
         base::WriteLog("Update message not applied: " + std::string(e.what()));
     }
     msMessage1.DeleteTempFiles();
     std::remove(staging.c_str());
+    return forged;
 }
 
 void ClearingRun::InfoUpdated()

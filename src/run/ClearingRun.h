@@ -154,7 +154,9 @@ private:
     // The waits between attempts: they end early when the run is cancelled.
     void WaitUnlessCancelled(double seconds);
     void ProgressStatus(int num);
-    void ApplyUpdateMessage(const std::string& contents);
+    // Applies the attachment of an update message; true when the message is a forgery (not
+    // exactly one attachment, or one the publisher did not sign), which is then trashed as spam.
+    bool ApplyUpdateMessage(const std::string& contents);
 
     // What the run has already trashed (by the server's unique ids, where it has them), and
     // which messages its statistics have counted: a retried attempt meets them again.
@@ -168,6 +170,7 @@ private:
     int currentSpamCode_ = 0;
     bool lastMessageReached_ = false;
     bool updateArrived_ = false;
+    bool forgedUpdate_ = false; // the update message being retrieved is a forgery
     bool attemptLoopActive_ = false;
     bool runFinished_ = false;
     RunOutcome outcome_ = RunOutcome::NotRun;

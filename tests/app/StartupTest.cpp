@@ -82,7 +82,8 @@ TEST(Startup, FileOnTheCommandLine)
         {"other extension ends silently", {QString::fromStdString(home.file("notes.txt"))}, 0, {"Version:  " SORRELIND_VERSION_TEXT}, ""},
         {"blanks name no file", {"  "}, 1, {"Error in CommandLine.2499 with No file specified"}, "No file specified"},
         {"update extension in capitals", {QString::fromStdString(home.file("bad.SORRELINDUPDATE"))}, 0, {},
-         home.file("bad.SORRELINDUPDATE") + " is not a valid Sorrelind update file. Please quote 51001"},
+         home.file("bad.SORRELINDUPDATE") + " is not a valid Sorrelind update file: it does not carry the "
+                                            "publisher's signature, so it was not installed. Please quote 51301"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install: $(cat "$work/install.log")"
 
 for f in bin/sorrelind \
-         share/sorrelind/spambase.dat share/sorrelind/sorrelind-autostart.desktop \
+         share/sorrelind/spambase.dat share/sorrelind/publisher-keys.pem share/sorrelind/sorrelind-autostart.desktop \
          share/applications/sorrelind.desktop \
          share/icons/hicolor/scalable/apps/sorrelind.svg \
          share/icons/hicolor/16x16/apps/sorrelind.png share/icons/hicolor/256x256/apps/sorrelind.png \

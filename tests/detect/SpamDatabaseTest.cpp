@@ -1,10 +1,12 @@
 #include "detect/SpamDatabase.h"
 
+#include "PublisherKey.h"
 #include "TestSupport.h"
 #include "base/crypt.h"
 #include "base/deblog.h"
 #include "base/FileNames.h"
 #include "detect/SpamDatabaseLists.h"
+#include "detect/UpdateSignature.h"
 #include "settings/keys.h"
 #include "tools/DatabaseBuilder.h"
 
@@ -67,7 +69,13 @@ protected:
     {
         return write(name, tools::BuildDatabaseFile(s));
     }
+    // An update file as the publisher sends it.
+    std::string writeUpdate(const std::string& name, const tools::DatabaseSources& s)
+    {
+        return write(name, key.Sign(tools::BuildDatabaseFile(s)));
+    }
     ProgramDirScope dir;
+    testsupport::PublisherKey key;
 };
 
 } // namespace
@@ -272,13 +280,13 @@ TEST_F(SpamDatabase, UpdateIsInstalledOnlyWhenItLoads)
     std::string text = tools::BuildDatabaseText(sampleSources("bad", "6"));
     text[text.find('\xc9') + 3] ^= 1;
     Spit(dir.file(kChecksumFlagName), "");
-    const std::string rejected = write("bad.sru", scrambled(text));
+    const std::string rejected = write("bad.sru", key.Sign(scrambled(text)));
     EXPECT_EQ(ApplyUpdateFile(rejected), kDomainsChecksum);
     EXPECT_EQ(Slurp(installed), original);
 
-    const std::string update = writeDatabase("good.sru", sampleSources("new", "6"));
+    const std::string update = writeUpdate("good.sru", sampleSources("new", "6"));
     EXPECT_EQ(ApplyUpdateFile(update), kDatabaseLoaded);
-    EXPECT_EQ(Slurp(installed), Slurp(update)) << "copied unchanged, still scrambled";
+    EXPECT_EQ(Slurp(installed), Slurp(update)) << "copied unchanged, still scrambled and signed";
     EXPECT_NE(Slurp(base::DebugLogPath()).find("Vedazeve update to 1/2/2026 Sequence: 6"),
               std::string::npos);
     EXPECT_EQ(recordedSequence(), "6");
@@ -286,6 +294,84 @@ TEST_F(SpamDatabase, UpdateIsInstalledOnlyWhenItLoads)
     // The installed database applied as its own update stays whole.
     EXPECT_EQ(ApplyUpdateFile(installed), kDatabaseLoaded);
     EXPECT_EQ(Slurp(installed), Slurp(update));
+}
+
+TEST_F(SpamDatabase, UpdateIsInstalledOnlyWithThePublishersSignature)
+{
+    const std::string installed = dir.file(kSpamDatabaseName);
+    const std::string original = tools::BuildDatabaseFile(sampleSources("old", "5"));
+    const std::string update = tools::BuildDatabaseFile(sampleSources("new", "6"));
+    const std::string signedUpdate = key.Sign(update);
+    testsupport::PublisherKey stranger(testsupport::PublisherKey::Trust::Untrusted);
+    std::string changed = signedUpdate;
+    changed[100] ^= 1; // a byte of the database after signing
+    std::string damagedLine = signedUpdate;
+    damagedLine[damagedLine.size() - 10] = '*';
+
+    // A second trusted key: a program that trusts both installs what either signed.
+    testsupport::PublisherKey next(testsupport::PublisherKey::Trust::Untrusted);
+    const std::string bothKeys = write("both.pem", "# retiring key\n" + key.PublicPem() + "# next key\n" + next.PublicPem());
+
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string keysFile; // "" for the test's own key alone
+        int code;
+        std::string boxText; // after the file name
+    } cases[] = {
+        {"signed by the trusted key", signedUpdate, "", kDatabaseLoaded, ""},
+        {"signed by the next key of two", next.Sign(update), bothKeys, kDatabaseLoaded, ""},
+        {"unsigned", update, "", kUpdateNotSigned,
+         " is not a valid Sorrelind update file: it does not carry the publisher's signature, so it "
+         "was not installed. Please quote 51301"},
+        {"changed after signing", changed, "", kUpdateSignatureWrong,
+         " is not a valid Sorrelind update file: its signature was not made by the publisher's key, "
+         "or the file was changed after it was signed, so it was not installed. Please quote 51302"},
+        {"signed by another key", stranger.Sign(update), "", kUpdateSignatureWrong, ""},
+        {"damaged signature line", damagedLine, "", kUpdateSignatureWrong, ""},
+        {"no keys to check with", signedUpdate, dir.file("no-such-keys.pem"), kPublisherKeysMissing,
+         " is not a valid Sorrelind update file: the publisher's keys it is checked with (" +
+             dir.file("no-such-keys.pem") + ") are missing or damaged; installing Sorrelind again "
+             "restores them. Please quote 51303"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spit(installed, original);
+        ASSERT_EQ(LoadSpamDatabase(installed), kDatabaseLoaded);
+        Boxes().shown.clear();
+        detect::SetPublisherKeysFile(c.keysFile.empty() ? key.TrustedKeysFile() : c.keysFile);
+        const std::string path = write("update.sru", c.file);
+
+        EXPECT_EQ(ApplyUpdateFromCommandLine(path), c.code);
+        if (c.code == kDatabaseLoaded) {
+            EXPECT_EQ(Slurp(installed), c.file);
+            EXPECT_EQ(HeldDatabaseSequence(), "6");
+            continue;
+        }
+        EXPECT_EQ(Slurp(installed), original);
+        EXPECT_EQ(HeldDatabaseSequence(), "5") << "a refused update does not touch the held database";
+        EXPECT_EQ(DatabaseLists().domains, "\r\nold.example\r\n");
+        ASSERT_EQ(Boxes().shown.size(), 1u);
+        if (!c.boxText.empty()) {
+            EXPECT_EQ(Boxes().shown[0].text, path + c.boxText);
+        }
+    }
+}
+
+TEST_F(SpamDatabase, SignedFileLoadsAsTheUnsignedOneWhereverADatabaseIsRead)
+{
+    // The signature line lies after the end mark of the scrambled text: readers that know
+    // nothing of it (the loader, the sequence probe of seeding) see the same database.
+    const std::string plain = tools::BuildDatabaseFile(sampleSources("new", "6"));
+    const std::string signedFile = key.Sign(plain);
+    ASSERT_EQ(signedFile.substr(0, plain.size()), plain);
+    EXPECT_EQ(base::UnscrambleText(signedFile, kDatabaseSaltPosition),
+              base::UnscrambleText(plain, kDatabaseSaltPosition));
+    EXPECT_EQ(LoadSpamDatabase(write("signed.dat", signedFile)), kDatabaseLoaded);
+    EXPECT_EQ(DatabaseFileSequence(dir.file("signed.dat")), "6");
+    // Signing again replaces the line instead of stacking a second one.
+    EXPECT_EQ(key.Sign(signedFile).size(), signedFile.size());
+    EXPECT_EQ(CheckSignature(key.Sign(signedFile), key.PublicPem()), SignatureCheck::Verified);
 }
 
 TEST_F(SpamDatabase, FilesBeyondTheSizeLimitsAreRefused)
@@ -299,8 +385,8 @@ TEST_F(SpamDatabase, FilesBeyondTheSizeLimitsAreRefused)
         std::string file;
         int code;
     } cases[] = {
-        {"a line at the limit", tools::BuildDatabaseFile(longestLine), kDatabaseLoaded},
-        {"a line beyond the limit", tools::BuildDatabaseFile(longLine), kDatabaseLineTooLong},
+        {"a line at the limit", key.Sign(tools::BuildDatabaseFile(longestLine)), kDatabaseLoaded},
+        {"a line beyond the limit", key.Sign(tools::BuildDatabaseFile(longLine)), kDatabaseLineTooLong},
         {"a file beyond the limit", std::string(kDatabaseLimits.fileBytes + 1, 'x'), kDatabaseTooLarge},
     };
     for (const Case& c : cases) {
@@ -315,7 +401,7 @@ TEST_F(SpamDatabase, FilesBeyondTheSizeLimitsAreRefused)
 
 TEST_F(SpamDatabase, CommandLineUpdateTellsTheUserTheOutcome)
 {
-    const std::string bad = write("bad.sru", std::string(1200, 'x'));
+    const std::string bad = write("bad.sru", key.Sign(std::string(1200, 'x')));
     EXPECT_EQ(ApplyUpdateFromCommandLine(bad), kDatabaseTextTooShort);
     ASSERT_EQ(Boxes().shown.size(), 1u);
     EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Error);
@@ -325,7 +411,7 @@ TEST_F(SpamDatabase, CommandLineUpdateTellsTheUserTheOutcome)
     EXPECT_EQ(Boxes().shown[0].helpContext, 9900);
 
     Boxes().shown.clear();
-    const std::string good = writeDatabase("good.sru", sampleSources("new", "6"));
+    const std::string good = writeUpdate("good.sru", sampleSources("new", "6"));
     EXPECT_EQ(ApplyUpdateFromCommandLine(good), kDatabaseLoaded);
     ASSERT_EQ(Boxes().shown.size(), 1u) << "no overflow warning for a small sender table";
     EXPECT_EQ(Boxes().shown[0].kind, platform::BoxKind::Information);

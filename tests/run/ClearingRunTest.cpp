@@ -9,6 +9,7 @@
 #include "CuttingProxy.h"
 #include "DatabaseBuilder.h"
 #include "DovecotServer.h"
+#include "PublisherKey.h"
 #include "ScriptedServer.h"
 #include "TestSupport.h"
 #include "base/ProgramState.h"
@@ -264,9 +265,10 @@ TEST_F(ClearingRunTest, EmptyMailboxEndsQuietlyAndSavesUnchangedTotals)
 
 TEST_F(ClearingRunTest, UpdateMessageIsAppliedAndStaysOnTheServer)
 {
+    testsupport::PublisherKey publisher;
     tools::DatabaseSources sources = tools::ReadDatabaseSources(std::string(SORRELIND_SOURCE_DIR) + "/data/spambase");
     sources.sequence = "987654";
-    const std::string updateFile = tools::BuildDatabaseFile(sources);
+    const std::string updateFile = publisher.Sign(tools::BuildDatabaseFile(sources));
     // The sender chose the name of the program's own database: it must not land there unchecked.
     const std::string message = updateMessage(updateFile, "spambase.dat");
     DovecotServer server({{"alice", "secret", {kHam, message}}});
@@ -285,6 +287,45 @@ TEST_F(ClearingRunTest, UpdateMessageIsAppliedAndStaysOnTheServer)
     EXPECT_TRUE(notice);
     for (const auto& f : std::filesystem::directory_iterator(dir_.path()))
         EXPECT_EQ(f.path().filename().string().find('$'), std::string::npos) << "temporary file left: " << f.path();
+}
+
+TEST_F(ClearingRunTest, ForgedUpdateMessagesAreTrashedAsSpam)
+{
+    // Anyone can write the publisher's address into From: only the signature tells the
+    // publisher's update from one that would make the filter delete the mail of a domain.
+    testsupport::PublisherKey publisher;
+    testsupport::PublisherKey forger(testsupport::PublisherKey::Trust::Untrusted);
+    tools::DatabaseSources sources = tools::ReadDatabaseSources(std::string(SORRELIND_SOURCE_DIR) + "/data/spambase");
+    sources.sequence = "987654";
+    sources.lists[1].push_back("example.org"); // the domain of the user's friend
+    const std::string database = tools::BuildDatabaseFile(sources);
+    std::string noAttachment = updateMessage("", "x");
+    noAttachment.erase(noAttachment.find("--XX\r\nContent-Type: application"));
+    noAttachment += "--XX--\r\n";
+    const std::string forged[] = {
+        updateMessage(database, "update.sru"),              // unsigned
+        updateMessage(forger.Sign(database), "update.sru"), // signed by another key
+        noAttachment,
+    };
+    const std::string shipped = Slurp(dir_.file("spambase.dat"));
+    DovecotServer server({{"alice", "secret", {forged[0], kHam, forged[1], forged[2]}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    perform();
+
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+    EXPECT_FALSE(run_.UpdateArrived());
+    EXPECT_EQ(Slurp(dir_.file("spambase.dat")), shipped);
+    EXPECT_EQ(serverMessages(server), (std::map<std::string, int>{{kHam, 1}}));
+    run::TrashStore trash;
+    trash.LoadTrash();
+    ASSERT_EQ(trash.recordCount(), 3);
+    for (int k = 1; k <= 3; ++k) {
+        const std::string record = trash.RecordText(k);
+        const size_t lineEnd = record.find("\r\n");
+        EXPECT_NE(record.substr(0, lineEnd).find(" Spam code: 2222 "), std::string::npos) << record.substr(0, lineEnd);
+        EXPECT_EQ(record.substr(lineEnd + 2), forged[k - 1]);
+    }
+    EXPECT_EQ(settings::SettingsProfile().ReadInteger(settings::kDefaultSection, settings::kSpamTotal, -1), 3);
 }
 
 TEST_F(ClearingRunTest, UnreachableServerGoesThroughAllAttemptsThenReports)
