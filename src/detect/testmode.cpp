@@ -1,5 +1,6 @@
 #include "detect/testmode.h"
 
+#include "base/deblog.h"
 #include "base/error.h"
 #include "base/FileNames.h"
 #include "base/ParseField.h"
@@ -111,6 +112,7 @@ std::string TestRunSummary(const TestRunCounts& counts)
 TestRunCounts ClassifyTestFile()
 {
     RefreshSpamDatabase();
+    const base::DebugLogSession log; // one entry per message classified
 
     TestRunCounts counts;
     for (const char* name : {kGoodReportName, kGoodSubjectsName, kSpamReportName, kSpamSubjectsName})

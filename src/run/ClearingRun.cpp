@@ -160,6 +160,7 @@ void ClearingRun::Perform()
     FlagScope loop(attemptLoopActive_);
     runFinished_ = false;
     attempts_ = 0;
+    const base::DebugLogSession log; // the run writes entries per message: keep the log open
     platform::FileLock runLock(platform::ProgramDirectory() + base::kRunLockFileName);
     platform::FileLock::Result locked = runLock.TryLock();
     // A run of the same directory that is about to end (a timer's run meeting the resident

@@ -27,6 +27,47 @@ TEST(DebugLog, EntriesAreAppendedWithTimestampAndCrLf)
     EXPECT_EQ(Checkpoint, 299);
 }
 
+// A run keeps the log open: every entry is on disk as soon as it is written, in the same form,
+// a nested session shares the file, and the entries after the session go through the file again.
+TEST(DebugLog, SessionWritesEveryEntryAtOnceInTheSameForm)
+{
+    testsupport::ProgramDirScope dir;
+    const std::regex entry(R"(([^\r\n]+) ([^\r\n]+): (one|two|three|four)\r\n)");
+    std::string expected;
+    {
+        DebugLogSession run;
+        WriteLog("one");
+        EXPECT_TRUE(std::regex_match(Slurp(dir.file("DebugLog.txt")), entry));
+        {
+            DebugLogSession nested;
+            WriteLog("two");
+        }
+        WriteLog("three");
+        const std::string log = Slurp(dir.file("DebugLog.txt"));
+        EXPECT_NE(log.find(": two\r\n"), std::string::npos);
+        EXPECT_NE(log.find(": three\r\n"), std::string::npos) << "the nested session left the file open";
+        {
+            // Entries for another program directory do not go into the open log.
+            testsupport::ProgramDirScope other;
+            WriteLog("elsewhere");
+            EXPECT_NE(Slurp(other.file("DebugLog.txt")).find(": elsewhere\r\n"), std::string::npos);
+        }
+        EXPECT_EQ(Slurp(dir.file("DebugLog.txt")).find("elsewhere"), std::string::npos);
+        EXPECT_EQ(Checkpoint, 299);
+    }
+    WriteLog("four");
+    const std::string log = Slurp(dir.file("DebugLog.txt"));
+    std::size_t lines = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it)
+        ++lines;
+    EXPECT_EQ(lines, 4u) << log;
+    // The date and time written in a session have the shape of those written without one.
+    const auto shape = [](const std::string& text) { return std::regex_replace(text, std::regex("[0-9]+"), "#"); };
+    const std::string withSession = log.substr(0, log.find(": one"));
+    const std::string lastEntry = log.substr(log.rfind("\r\n", log.size() - 3) + 2);
+    EXPECT_EQ(shape(withSession), shape(lastEntry.substr(0, lastEntry.find(": four"))));
+}
+
 TEST(DebugLog, UnwritableLogLosesTheEntryWithoutReporting)
 {
     testsupport::ProgramDirScope dir;
