@@ -45,15 +45,16 @@ bool fileExists(const std::string& path)
     return std::filesystem::exists(path, ignored);
 }
 
+// A missing file is held as the empty list it stands for, so that it is looked for once until
+// the list is dropped (once per clearing run), not once per message.
 void loadHeld(HeldList& list, const char* name)
 {
     if (list.held)
         return;
-    const std::string path = programFile(name);
-    if (!fileExists(path))
-        return;
+    // A missing file reads as empty and is held so: it is looked for again after the drop.
     list.matcher = EntryMatcher::FromEntryList(
-        "\r\n" + base::ReadLimitedFileString(path, base::kAddressListLimits, "address list"));
+        "
+" + base::ReadLimitedFileString(programFile(name), base::kAddressListLimits, "address list"));
     list.held = true;
 }
 

@@ -17,10 +17,11 @@ namespace detect {
 
 // ---- Held lists of the classifier ----
 
-// Holds "\r\n" + the file content of each of Unwanted.dat and wanted.dat that is not held and
-// exists in the program directory. A missing file leaves its list empty and unheld (tried again
-// next time). Throws base::FileError when a file exists but cannot be read, and
-// base::FileTooLargeError when it exceeds base::kAddressListLimits.
+// Holds "\r\n" + the file content of each of Unwanted.dat and wanted.dat in the program
+// directory that is not held. A missing file is held as an empty list (it matches nothing, as an
+// empty file does), so it is looked for again only after the list was dropped. Throws
+// base::FileError when a file exists but cannot be read, and base::FileTooLargeError when it
+// exceeds base::kAddressListLimits.
 void LoadHeldAddressLists();
 // True when an entry of the held list occurs in `value` (ListMatches on the held entry list).
 // An unheld list matches nothing.

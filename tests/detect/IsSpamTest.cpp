@@ -212,8 +212,10 @@ TEST_F(Classifier, AddressListsAreReadOnFirstUseAndKeptUntilDropped)
     std::filesystem::remove(dir.file(base::kAlwaysRejectFileName));
     DropAddressLists();
     EXPECT_EQ(IsSpam(fromNewcomer), 0);
-    // A missing file is tried again at the next call.
+    // A missing file is looked for once until the list is dropped (once per run).
     Spit(dir.file(base::kAlwaysRejectFileName), "newcomer.com\r\n");
+    EXPECT_EQ(IsSpam(fromNewcomer), 0);
+    DropAddressLists();
     EXPECT_EQ(IsSpam(fromNewcomer), spamcode::kAlwaysReject);
     // Once held, the file is not read again until the list is dropped.
     Spit(dir.file(base::kAlwaysRejectFileName), "");
