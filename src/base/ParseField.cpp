@@ -1,7 +1,5 @@
 #include "base/ParseField.h"
 
-#include "base/replace.h"
-
 #include <algorithm>
 #include <charconv>
 
@@ -112,9 +110,107 @@ std::string CollectHeaderLines(std::string_view name, std::string_view text)
     return result;
 }
 
+HeaderLines::HeaderLines(std::string_view text) : text_(text)
+{
+    starts_.push_back(0);
+    for (std::size_t p = text.find(kCrLf); p != kNone; p = text.find(kCrLf, p + 2))
+        starts_.push_back(p + 2);
+}
+
+bool HeaderLines::lineBegins(std::size_t line, std::string_view name) const
+{
+    const std::size_t at = starts_[line];
+    // Most lines differ from the name in their first byte.
+    if (!name.empty() && at < text_.size() && lowerChar(text_[at]) != lowerChar(name.front()))
+        return false;
+    return startsWithNoCase(text_, at, name);
+}
+
+std::size_t HeaderLines::firstLine(std::string_view name, std::size_t from) const
+{
+    for (std::size_t i = from; i < starts_.size(); ++i)
+        if (lineBegins(i, name))
+            return i;
+    return kNone;
+}
+
+std::size_t HeaderLines::lastLine(std::string_view name) const
+{
+    for (std::size_t i = starts_.size(); i-- > 0;)
+        if (lineBegins(i, name))
+            return i;
+    return kNone;
+}
+
+std::string HeaderLines::GetHeaderFieldLower(std::string_view name) const
+{
+    const std::size_t line = firstLine(name);
+    if (line == kNone)
+        return {};
+    std::string_view value = text_.substr(starts_[line] + name.size(), kMaxFieldValue);
+    const std::size_t end = value.find(kCrLf);
+    return LowerCase(end == kNone ? value : value.substr(0, end));
+}
+
+std::size_t HeaderLines::HeaderFieldPos(std::string_view name) const
+{
+    const std::size_t line = firstLine(name);
+    return line == kNone ? 0 : starts_[line] + 1;
+}
+
+std::size_t HeaderLines::LastHeaderFieldPos(std::string_view name) const
+{
+    const std::size_t line = lastLine(name);
+    return line == kNone ? 0 : starts_[line] + 1;
+}
+
+std::string HeaderLines::CollectHeaderLines(std::string_view name) const
+{
+    std::string result;
+    bool first = true;
+    for (std::size_t line = firstLine(name); line != kNone; line = firstLine(name, line + 1)) {
+        const std::size_t begin = starts_[line];
+        const std::size_t end = line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
+        const std::string_view whole = text_.substr(begin, end - begin);
+        result += first ? std::string(whole) : LowerCase(whole);
+        first = false;
+    }
+    return result;
+}
+
+namespace {
+
+// ReplaceAll (CR LF + `blank`, text, " ") in one pass over the text. The output never holds an
+// occurrence, so a new one can only be completed by what is appended: an occurrence in the text,
+// or, for a SPACE, the replacement itself after CR LF pairs the output ends in (each such pair
+// goes with it). A TAB's replacement, a SPACE, completes nothing.
+std::string replaceFolds(std::string_view text, char blank)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t cr = text.find('\r'); cr != kNone; cr = text.find('\r', from)) {
+        out.append(text.substr(from, cr - from));
+        if (cr + 2 < text.size() && text[cr + 1] == '\n' && text[cr + 2] == blank) {
+            if (blank == ' ')
+                while (out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n')
+                    out.resize(out.size() - 2);
+            out += ' ';
+            from = cr + 3;
+        } else {
+            out += '\r';
+            from = cr + 1;
+        }
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+} // namespace
+
 std::string UnfoldHeader(std::string_view text)
 {
-    return ReplaceAll("\r\n\t", ReplaceAll("\r\n ", text, " "), " ");
+    return replaceFolds(replaceFolds(text, ' '), '\t');
 }
 
 std::string ExtractAddresses(std::string_view value)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -36,6 +37,29 @@ std::size_t LastHeaderFieldPos(std::string_view name, std::string_view text);
 // Every line beginning with `name`, in order, each with its CR LF (a last line without one is
 // taken whole). The first line keeps its case; every later line is lower-cased.
 std::string CollectHeaderLines(std::string_view name, std::string_view text);
+
+// The line starts of one header text, found in one pass, for many field look-ups over the same
+// text. Each member answers exactly as the function of the same name over the whole text, at the
+// cost of a look at each line start instead of a search of the text. The text must outlive the
+// object.
+class HeaderLines {
+public:
+    explicit HeaderLines(std::string_view text);
+
+    std::string GetHeaderFieldLower(std::string_view name) const;
+    std::size_t HeaderFieldPos(std::string_view name) const;
+    std::size_t LastHeaderFieldPos(std::string_view name) const;
+    std::string CollectHeaderLines(std::string_view name) const;
+
+private:
+    // Index of the first (last) line start at or after `from` beginning with `name`; npos if none.
+    std::size_t firstLine(std::string_view name, std::size_t from = 0) const;
+    std::size_t lastLine(std::string_view name) const;
+    bool lineBegins(std::size_t line, std::string_view name) const;
+
+    std::string_view text_;
+    std::vector<std::size_t> starts_; // 0 and the position after every CR LF, in order
+};
 
 // Folded lines joined: CR LF SPACE and then CR LF TAB become one SPACE, repeatedly, so an empty
 // line directly followed by a continuation line vanishes with the line breaks.

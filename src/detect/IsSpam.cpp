@@ -28,17 +28,20 @@ struct Fields {
     std::string relays;
 };
 
+// Every field is read through a line index of U or of H (one pass over each text), which gives
+// the answers of the plain field operations.
 Fields readFields(std::string_view headerText)
 {
     Fields f;
     f.unfolded = base::UnfoldHeader(headerText);
     const std::string_view u = f.unfolded;
-    f.subject = base::GetHeaderFieldLower("Subject: ", u);
+    const base::HeaderLines uLines(u);
+    f.subject = uLines.GetHeaderFieldLower("Subject: ");
 
     // The CR LF in front of the first Subject line (the line GetHeaderField read), so that the
     // cut below removes exactly that line's name and value. A Subject line that opens the header
     // has no CR LF in front and stays in H.
-    const std::size_t subjectLine = base::HeaderFieldPos("Subject: ", u);
+    const std::size_t subjectLine = uLines.HeaderFieldPos("Subject: ");
     f.subjectCr = subjectLine > 1 ? subjectLine - 2 : 0;
     if (f.subjectCr > 0) {
         constexpr std::size_t kCrLfAndName = 2 + 9; // "\r\n" + "Subject: "
@@ -50,24 +53,25 @@ Fields readFields(std::string_view headerText)
         f.rest = f.unfolded;
     }
     const std::string_view h = f.rest;
+    const base::HeaderLines hLines(h);
 
-    f.to = base::GetHeaderFieldLower("To: ", h);
-    f.from = base::GetHeaderFieldLower("From: ", h);
-    f.replyTo = base::GetHeaderFieldLower("Reply-To: ", h);
-    f.cc = base::GetHeaderFieldLower("Cc: ", h);
-    f.mailer = base::GetHeaderFieldLower("X-Mailer: ", h);
-    f.distribution = base::GetHeaderFieldLower("X-Distribution: ", h);
-    f.messageId = base::GetHeaderFieldLower("Message-ID: ", h);
+    f.to = hLines.GetHeaderFieldLower("To: ");
+    f.from = hLines.GetHeaderFieldLower("From: ");
+    f.replyTo = hLines.GetHeaderFieldLower("Reply-To: ");
+    f.cc = hLines.GetHeaderFieldLower("Cc: ");
+    f.mailer = hLines.GetHeaderFieldLower("X-Mailer: ");
+    f.distribution = hLines.GetHeaderFieldLower("X-Distribution: ");
+    f.messageId = hLines.GetHeaderFieldLower("Message-ID: ");
     f.toAddrs = base::ExtractAddresses(f.to);
     f.fromAddrs = base::ExtractAddresses(f.from);
     f.replyAddrs = base::ExtractAddresses(f.replyTo);
 
-    f.toPos = base::HeaderFieldPos("To: ", u);
-    f.authPos = base::HeaderFieldPos("Comments: authenticated", u);
-    f.lastReceived = base::LastHeaderFieldPos("Received: ", u);
-    f.date = base::GetHeaderFieldLower("Date: ", u);
+    f.toPos = uLines.HeaderFieldPos("To: ");
+    f.authPos = uLines.HeaderFieldPos("Comments: authenticated");
+    f.lastReceived = uLines.LastHeaderFieldPos("Received: ");
+    f.date = uLines.GetHeaderFieldLower("Date: ");
 
-    f.relays = base::CollectHeaderLines("Received: ", h);
+    f.relays = hLines.CollectHeaderLines("Received: ");
     return f;
 }
 

@@ -111,6 +111,31 @@ TEST(HeaderField, UnfoldJoinsContinuationsRepeatedly)
     EXPECT_EQ(UnfoldHeader("a\r\n\r\n\tb"), "a\r\n b");
 }
 
+// Unfolding and the line index against the definitions they shortcut: UnfoldHeader is the two
+// ReplaceAll passes, and every HeaderLines member answers as the function of its name.
+TEST(HeaderField, UnfoldAndLineIndexAgreeWithTheirDefinitionsOnRandomTexts)
+{
+    std::mt19937 random(12);
+    const std::string pieces[] = {"\r", "\n", "\r\n", " ", "\t", "a", "To: ", "to: x", "Received: ", "RECEIVED: y",
+                                  "Subject: ", "\r\n ", "\r\n\t", "Date:", "Comments: authenticated"};
+    const std::string names[] = {"To: ", "Received: ", "Subject: ", "Date: ", "Comments: authenticated"};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (int n = random() % 16; n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(text);
+        ASSERT_EQ(UnfoldHeader(text),
+                  reference::ReplaceAll(reference::ReplaceAll(text, "\r\n ", " "), "\r\n\t", " "));
+        const HeaderLines lines(text);
+        for (const std::string& name : names) {
+            ASSERT_EQ(lines.GetHeaderFieldLower(name), GetHeaderFieldLower(name, text)) << name;
+            ASSERT_EQ(lines.HeaderFieldPos(name), HeaderFieldPos(name, text)) << name;
+            ASSERT_EQ(lines.LastHeaderFieldPos(name), LastHeaderFieldPos(name, text)) << name;
+            ASSERT_EQ(lines.CollectHeaderLines(name), CollectHeaderLines(name, text)) << name;
+        }
+    }
+}
+
 TEST(Replace, PositionsAndRepeatedRescans)
 {
     EXPECT_EQ(ReplaceAt("XY", "abcdef", 2, 3), "aXYef");
