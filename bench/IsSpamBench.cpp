@@ -116,7 +116,8 @@ void BM_IsSpam(benchmark::State& state)
 }
 BENCHMARK(BM_IsSpam)->Unit(benchmark::kMicrosecond);
 
-// The one debug log entry each classification writes (opened, appended and closed every time).
+// The one debug log entry each classification writes (appended to the log the run keeps open, and
+// flushed).
 void BM_InspectionLogEntry(benchmark::State& state)
 {
     for (auto _ : state)
@@ -163,6 +164,8 @@ int main(int argc, char** argv)
     }
     std::cout << headers().size() << " headers, " << spam << " judged spam; every verdict equals the plain reading.\n";
 
+    // As in a clearing run, the debug log stays open while the messages are classified.
+    base::DebugLogSession logSession;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::filesystem::remove_all(dir);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace detect {
 
 namespace {
@@ -127,6 +131,31 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
         }
     }
 
+    // Where a match may begin: the first two bytes of every entry, or any pair after a one-byte
+    // entry. The root's children are nodes 1..rootChildren_ (breadth-first order).
+    rootChildren_ = childStart_[1] - childStart_[0];
+    std::fill(std::begin(startPairs_), std::end(startPairs_), 0u);
+    auto allowPair = [&](unsigned first, unsigned second) {
+        const unsigned pair = (first << 8) | second;
+        startPairs_[pair >> 6] |= std::uint64_t(1) << (pair & 63);
+    };
+    for (std::uint32_t c = childStart_[0]; c < childStart_[1]; ++c) {
+        const std::uint32_t node = childTarget_[c];
+        if (accepts_[node]) {
+            for (unsigned second = 0; second < 256; ++second)
+                allowPair(childLabel_[c], second);
+            continue;
+        }
+        for (std::uint32_t g = childStart_[node]; g < childStart_[node + 1]; ++g)
+            allowPair(childLabel_[c], childLabel_[g]);
+    }
+
+    firstByteCount_ = 0;
+    if (rootChildren_ <= kFewFirstBytes) {
+        for (std::uint32_t c = childStart_[0]; c < childStart_[1]; ++c)
+            firstBytes_[firstByteCount_++] = childLabel_[c];
+    }
+
     // Byte classes: every byte used by an entry is a class of its own; all others share class 0.
     classCount_ = 1;
     for (int b = 0; b < 256; ++b)
@@ -170,27 +199,76 @@ std::uint32_t EntryMatcher::step(std::uint32_t state, unsigned char byte) const
     }
 }
 
+const unsigned char* EntryMatcher::nextBegin(const unsigned char* p, const unsigned char* end) const
+{
+#if defined(__SSE2__)
+    // When the entries begin with few distinct bytes, sixteen text bytes are compared with all of
+    // them at once, and only the positions holding one are looked at.
+    if (firstByteCount_ > 0) {
+        __m128i wanted[kFewFirstBytes];
+        for (int k = 0; k < firstByteCount_; ++k)
+            wanted[k] = _mm_set1_epi8(static_cast<char>(firstBytes_[k]));
+        for (; end - p > 16; p += 16) { // p[16] exists: the pair of the block's last byte
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i hits = _mm_cmpeq_epi8(block, wanted[0]);
+            for (int k = 1; k < firstByteCount_; ++k)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted[k]));
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+                const int at = __builtin_ctz(mask);
+                if (mayBegin(p[at], p[at + 1]))
+                    return p + at;
+            }
+        }
+    }
+#endif
+    while (end - p > 1 && !mayBegin(p[0], p[1]))
+        ++p;
+    return p;
+}
+
+// The automaton's walk over the text, skipping the stretches where it would stay at the root:
+// at the root, a match can only begin where mayBegin holds, and a state one byte deep is the
+// root one byte earlier. `next` is the automaton's transition; its result carries kAcceptBit when
+// the target accepts, and states up to `shallow` are the root and its children.
+template <typename Step>
+bool EntryMatcher::scan(std::string_view text, std::uint32_t shallow, Step next) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p != end) {
+        p = nextBegin(p, end);
+        // From the root: at least two bytes (a pair that may begin an entry leads two deep), then
+        // on until the state is one byte deep or at the root again.
+        std::uint32_t state = 0;
+        for (int taken = 1;; ++taken) {
+            state = next(state, *p++);
+            if (state & kAcceptBit)
+                return true;
+            if (p == end)
+                return false;
+            if (taken >= 2 && state <= shallow) {
+                if (state != 0)
+                    --p;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 bool EntryMatcher::Matches(std::string_view text) const
 {
     if (fail_.empty())
         return false;
-    std::uint32_t state = 0;
     if (!dense_.empty()) {
         const std::uint32_t* table = dense_.data();
-        std::uint32_t row = 0;
-        for (char ch : text) {
-            row = table[row + byteClass_[static_cast<unsigned char>(ch)]];
-            if (row & kAcceptBit)
-                return true;
-        }
-        return false;
+        return scan(text, rootChildren_ * classCount_,
+                    [&](std::uint32_t row, unsigned char byte) { return table[row + byteClass_[byte]]; });
     }
-    for (char ch : text) {
-        state = step(state, static_cast<unsigned char>(ch));
-        if (accepts_[state])
-            return true;
-    }
-    return false;
+    return scan(text, rootChildren_, [&](std::uint32_t state, unsigned char byte) {
+        const std::uint32_t target = step(state, byte);
+        return accepts_[target] ? (target | kAcceptBit) : target;
+    });
 }
 
 DomainListIndex::DomainListIndex(std::string_view list) : list_(list)
@@ -209,6 +287,30 @@ DomainListIndex::DomainListIndex(std::string_view list) : list_(list)
         for (std::size_t dot = line.find('.'); dot != kNone; dot = line.find('.', dot + 1))
             dotted_.emplace(line.substr(0, dot));
     }
+    // About sixteen bits per key: a domain that is not listed finds its bit clear nineteen times
+    // in twenty.
+    std::size_t words = 1;
+    while (words * 64 < 16 * (exact_.size() + dotted_.size()))
+        words *= 2;
+    keyBits_.assign(words, 0);
+    for (const std::string& key : exact_)
+        remember(key);
+    for (const std::string& key : dotted_)
+        remember(key);
+}
+
+void DomainListIndex::remember(std::string_view key)
+{
+    const std::size_t bit = std::hash<std::string_view>{}(key) & (keyBits_.size() * 64 - 1);
+    keyBits_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+}
+
+bool DomainListIndex::mayHold(std::string_view key) const
+{
+    if (keyBits_.empty())
+        return false;
+    const std::size_t bit = std::hash<std::string_view>{}(key) & (keyBits_.size() * 64 - 1);
+    return (keyBits_[bit / 64] >> (bit % 64)) & 1;
 }
 
 bool DomainListIndex::Contains(std::string_view domain) const
@@ -217,6 +319,8 @@ bool DomainListIndex::Contains(std::string_view domain) const
         const std::string head = std::string(kCrLf) + std::string(domain);
         return list_.find(head + "\r") != kNone || list_.find(head + ".") != kNone;
     }
+    if (!mayHold(domain))
+        return false;
     const std::string key(domain);
     return exact_.count(key) != 0 || dotted_.count(key) != 0;
 }

@@ -31,6 +31,20 @@ public:
 private:
     void build(const std::vector<std::string_view>& entries);
     std::uint32_t step(std::uint32_t state, unsigned char byte) const;
+    // True when a match may begin at the first of the two bytes: they begin an entry (or the
+    // first one is an entry of its own).
+    bool mayBegin(unsigned char first, unsigned char second) const
+    {
+        const unsigned pair = (unsigned(first) << 8) | second;
+        return (startPairs_[pair >> 6] >> (pair & 63)) & 1;
+    }
+    // The first position from `p` on where mayBegin holds, or the last byte of the text.
+    const unsigned char* nextBegin(const unsigned char* p, const unsigned char* end) const;
+    template <typename Step>
+    bool scan(std::string_view text, std::uint32_t shallow, Step stepFrom) const;
+
+    // Up to this many distinct first bytes of the entries are searched for many bytes at a time.
+    static constexpr int kFewFirstBytes = 8;
 
     // Trie in breadth-first order: node n's children are the labels/targets in
     // [childStart_[n], childStart_[n + 1]), sorted by label.
@@ -40,6 +54,10 @@ private:
     std::vector<std::uint32_t> fail_;
     std::vector<bool> accepts_;     // an entry ends here or at a node on the failure chain
     std::uint32_t rootNext_[256] = {};
+    std::uint32_t rootChildren_ = 0; // nodes 1..rootChildren_ are the entries' first bytes
+    std::uint64_t startPairs_[65536 / 64] = {}; // mayBegin, one bit per byte pair
+    unsigned char firstBytes_[kFewFirstBytes] = {};
+    int firstByteCount_ = 0; // 0 when the entries begin with more than kFewFirstBytes bytes
     // The complete transition table, when it fits kDenseCellLimit: one load per text byte.
     // A cell is the target state's row offset, with kAcceptBit set when the target accepts.
     std::vector<std::uint32_t> dense_;
@@ -58,7 +76,13 @@ public:
     bool Contains(std::string_view domain) const;
 
 private:
+    void remember(std::string_view key);
+    bool mayHold(std::string_view key) const;
+
     std::string list_; // searched directly for the rare domain holding a CR or LF
+    // One bit per hash of every key of the two sets (a bit per hash value modulo the size): a
+    // clear bit answers "not listed" without a look into the sets.
+    std::vector<std::uint64_t> keyBits_;
     std::unordered_set<std::string> exact_;  // line texts followed by CR
     std::unordered_set<std::string> dotted_; // line prefixes followed by "."
 };

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 using namespace detect;
 
@@ -83,7 +85,8 @@ TEST(FastMatching, EntryMatcherAgreesWithListMatches)
         const std::string list = random.entryList(12);
         const EntryMatcher matcher = EntryMatcher::FromEntryList(list);
         for (int t = 0; t < 30; ++t) {
-            const std::string text = random.words(10);
+            // Long texts too: they are searched many bytes at a time for the entries' first bytes.
+            const std::string text = random.words(t % 3 == 0 ? 60 : 10);
             ASSERT_EQ(matcher.Matches(text), base::ListMatches(text, list)) << "list: " << list << "\ntext: " << text;
         }
     }
@@ -184,4 +187,73 @@ TEST(FastMatching, ClassifierAgreesWithThePlainReadingOfTheRules)
     EXPECT_GT(spam, total / 4);
     InstallDatabaseLists({});
     DropAddressLists();
+}
+
+// Real message headers (the test fixtures) against lists cut from those headers: every entry
+// occurs in some header, or nearly (one byte changed), and begins with one of a few bytes or with
+// any byte, so that hits, near misses and both ways of looking for where an entry begins occur.
+TEST(FastMatching, RealHeadersGetThePlainReadingsVerdicts)
+{
+    testsupport::ProgramDirScope dir;
+    const std::string fixtures = SORRELIND_FIXTURES;
+    std::vector<std::string> headers;
+    for (const char* name : {"run/ham-list-discussion.eml", "run/ham-rss-feed.eml", "run/spam-lenders-subject-tag.eml",
+                             "run/spam-personals-webcam.eml", "mime/base64-body-with-list-footer.eml",
+                             "mime/multipart-one-base64-attachment.eml"}) {
+        std::ifstream in(fixtures + "/" + name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string header;
+        std::istringstream lines(text.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty())
+                break;
+            header += line + "\r\n";
+        }
+        ASSERT_FALSE(header.empty()) << name;
+        headers.push_back(header);
+    }
+
+    std::mt19937 engine(7);
+    auto pieces = [&](int count, std::string_view firstBytes, bool lower) {
+        std::string list = "\r\n";
+        for (int n = 0; n < count; ++n) {
+            const std::string source = lower ? base::LowerCase(headers[engine() % headers.size()])
+                                             : headers[engine() % headers.size()];
+            std::size_t at = engine() % source.size();
+            if (!firstBytes.empty()) {
+                at = source.find_first_of(firstBytes, at);
+                if (at == std::string::npos)
+                    continue;
+            }
+            std::string entry = source.substr(at, 2 + engine() % 14);
+            if (engine() % 3 == 0)
+                entry.back() = static_cast<char>(entry.back() ^ 1); // a near miss
+            if (entry.find('\r') == std::string::npos && entry.find('\n') == std::string::npos)
+                list += entry + "\r\n";
+        }
+        return list;
+    };
+    int spam = 0;
+    for (int round = 0; round < 60; ++round) {
+        const bool few = round % 2 == 0;
+        SpamDatabaseLists db;
+        db.mailers = pieces(20, few ? "ou" : "", true);
+        db.headerPhrases = pieces(40, few ? "XR[" : "", false);
+        db.relays = pieces(40, few ? "f[(" : "", true);
+        db.subjects = pieces(20, few ? " " : "", true);
+        InstallDatabaseLists(db);
+        DropAddressLists();
+        reference::Lists lists;
+        lists.database = &DatabaseLists();
+        for (const std::string& h : headers) {
+            const int expected = reference::IsSpam(h, lists);
+            ASSERT_EQ(IsSpam(h), expected) << "round " << round << ", header:\n" << h;
+            spam += expected != 0;
+        }
+    }
+    EXPECT_GT(spam, 60) << "the lists must make rules fire often, or the comparison proves little";
+    InstallDatabaseLists({});
 }
