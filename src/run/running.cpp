@@ -94,13 +94,16 @@ TfrmRun::TfrmRun(ClearingRun& run, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(kStartDelayMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &TfrmRun::Timer1Timer);
+    PresentTimer = new QTimer(this);
+    PresentTimer->setSingleShot(true);
+    connect(PresentTimer, &QTimer::timeout, this, &TfrmRun::Present);
     connect(txtPassword, &QLineEdit::textChanged, this, &TfrmRun::txtPasswordChange);
     connect(btnContinue, &QPushButton::clicked, this, &TfrmRun::btnContinueClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmRun::btnCancelClick);
 
     run_.Events.status = [this](const std::string& text) { ShowStatus(text); };
     run_.Events.classified = [this](int spamCode) { SetSpamBackground(spamCode > 0); };
-    run_.Events.grandTotal = [this](const std::string& text) { lblGrandTotal->setText(QString::fromLocal8Bit(text)); };
+    run_.Events.grandTotal = [this](const std::string& text) { ShowGrandTotal(text); };
     run_.Events.endOfRun = [this] { EndOfRunPresentation(); };
     run_.Events.cancelled = [this] {
         hide();
@@ -152,27 +155,74 @@ void TfrmRun::Begin(bool minimized)
 
 void TfrmRun::ShowStatus(const std::string& text)
 {
-    lblStatusMessage->setText(QString::fromLocal8Bit(text));
-    lblStatusMessage->repaint();
-    QCoreApplication::processEvents();
+    pendingStatus_ = text;
+    statusPending_ = true;
+    RequestPresentation();
+}
+
+void TfrmRun::ShowGrandTotal(const std::string& text)
+{
+    pendingGrandTotal_ = text;
+    grandTotalPending_ = true;
+    RequestPresentation();
 }
 
 void TfrmRun::SetSpamBackground(bool spam)
 {
-    // Only a change repaints: every new palette leaves its button images in Qt's pixmap cache.
     if (spam == spamBackground_)
         return;
     spamBackground_ = spam;
+    RequestPresentation();
+}
+
+bool TfrmRun::Seen() const { return platform::UserCanAnswer() && isVisible() && !isMinimized(); }
+
+void TfrmRun::RequestPresentation()
+{
+    // The painting happens when the event loop next runs (the run's network waits let it run):
+    // the labels and the palette only schedule it.
+    if (PresentTimer->isActive() || !Seen())
+        return;
+    const qint64 since = presentedAt_.isValid() ? presentedAt_.elapsed() : kPresentMilliseconds;
+    if (since >= kPresentMilliseconds)
+        Present();
+    else
+        PresentTimer->start(static_cast<int>(kPresentMilliseconds - since));
+}
+
+void TfrmRun::Present()
+{
+    if (!Seen())
+        return;
+    if (statusPending_)
+        lblStatusMessage->setText(QString::fromLocal8Bit(pendingStatus_));
+    if (grandTotalPending_)
+        lblGrandTotal->setText(QString::fromLocal8Bit(pendingGrandTotal_));
+    statusPending_ = grandTotalPending_ = false;
+    ApplyBackground();
+    presentedAt_.start();
+    ++presentations_;
+}
+
+void TfrmRun::ApplyBackground()
+{
+    // Only a change sets a palette: every new palette leaves its button images in Qt's pixmap
+    // cache.
+    if (paletteSpam_ == spamBackground_)
+        return;
+    paletteSpam_ = spamBackground_;
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, spam ? kSpamColour : QApplication::palette().color(QPalette::Button));
+    pal.setColor(QPalette::Window, paletteSpam_ ? kSpamColour : QApplication::palette().color(QPalette::Button));
     setPalette(pal);
 }
 
 void TfrmRun::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    if (event->spontaneous()) {
+        RequestPresentation(); // what changed while the window was out of sight
         return;
+    }
     // A settings file that cannot be read or converted ends the run as Cancel would: the
     // scheduler may start the next one, and run mode ends.
     if (!base::GuardHandler("TfrmRun", [this] { FormShow(); }))
@@ -183,7 +233,14 @@ void TfrmRun::FormShow()
 {
     const std::string& title = base::State().productTitle;
     setWindowTitle(QString::fromLatin1(title.empty() ? base::kProductTitle : title.c_str()));
+    statusPending_ = false;
     lblStatusMessage->clear();
+    if (grandTotalPending_ && Seen()) {
+        lblGrandTotal->setText(QString::fromLocal8Bit(pendingGrandTotal_));
+        grandTotalPending_ = false;
+    }
+    if (Seen())
+        ApplyBackground();
     settings::LoadSettings();
     const auto& s = settings::Settings();
     const std::string info1 = s.login + " / " + s.pop3ServerAddress + " via " + s.connection;
@@ -220,7 +277,9 @@ void TfrmRun::FormShow()
         base::WriteLog("Stopped because: " + promptText_);
         run_.Abandon(RunOutcome::SettingsIncomplete);
     } else if (check == kMailboxSettingsComplete) {
-        Timer1->start();
+        // In run mode nobody waits to read the window first: the run starts as soon as the event
+        // loop runs again.
+        Timer1->start(base::State().switches.run ? 0 : kStartDelayMilliseconds);
     }
 }
 
@@ -264,6 +323,8 @@ void TfrmRun::changeEvent(QEvent* event)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w != this)
                 w->showMinimized();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        RequestPresentation(); // restored: what changed while it was minimised
     }
 }
 

@@ -25,6 +25,7 @@
 #include "settings/keys.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -409,6 +410,34 @@ TEST_F(ClearingRunTest, AttemptCutBeforeQuitIsRetriedWithoutTrashingOrCountingAn
     EXPECT_EQ(settings::Settings().messageTotal, 3);
     EXPECT_EQ(settings::Settings().spamTotal, 2);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("trash.jnl"))) << "a completed run leaves nothing to remember";
+}
+
+// Run mode without a display (the tests run offscreen): the run starts as soon as the window is
+// shown, not after the second's pause a user gets, and the window nobody sees takes no text,
+// total or colour per message.
+TEST_F(ClearingRunTest, HeadlessRunModeStartsAtOnceAndPresentsNothing)
+{
+    DovecotServer server({{"alice", "secret", {kHam, kSpam, kHam, kSpam + "second\r\n"}}});
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile());
+    run::TfrmRun window(run_);
+    std::vector<int> codes;
+    auto showSpam = run_.Events.classified;
+    run_.Events.classified = [&](int code) {
+        showSpam(code);
+        codes.push_back(code);
+    };
+    const QColor background = window.palette().color(QPalette::Window);
+    window.show();
+    platform::WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(500),
+                        [&] { return run_.Attempts() != 0; });
+    EXPECT_NE(run_.Attempts(), 0) << "the run did not start within half a second";
+    platform::WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60), [&] { return !window.Busy(); });
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+    EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [](int c) { return c > 0; }), 2) << "both spam messages shown";
+    EXPECT_EQ(window.Presentations(), 0);
+    EXPECT_TRUE(window.lblStatusMessage->text().isEmpty());
+    EXPECT_TRUE(window.lblGrandTotal->text().isEmpty());
+    EXPECT_EQ(window.palette().color(QPalette::Window), background);
 }
 
 TEST_F(ClearingRunTest, RefusedPasswordAsksOnceAndStops)
