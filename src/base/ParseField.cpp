@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace base {
 
@@ -41,11 +42,31 @@ std::size_t findFieldLine(std::string_view name, std::string_view text)
 
 } // namespace
 
+// A to Z lower-cased in place, eight bytes at a time: in each byte, bit 7 of (b & 0x7f) + 0x3f
+// is set from "A" on and bit 7 of (b & 0x7f) + 0x25 from "[" on; bytes with bit 7 set are no
+// letters. The letters' bit 7 shifted to bit 5 is the 0x20 that lower-cases them.
+static void lowerInPlace(char* p, std::size_t size)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const std::uint64_t low = word & (0x7f * kOnes);
+        const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+        const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+        const std::uint64_t letters = fromA & ~pastZ & ~word & (0x80 * kOnes);
+        word |= letters >> 2;
+        std::memcpy(p + i, &word, 8);
+    }
+    for (; i < size; ++i)
+        p[i] = lowerChar(p[i]);
+}
+
 std::string LowerCase(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out)
-        c = lowerChar(c);
+    lowerInPlace(out.data(), out.size());
     return out;
 }
 
@@ -112,6 +133,7 @@ std::string CollectHeaderLines(std::string_view name, std::string_view text)
 
 HeaderLines::HeaderLines(std::string_view text) : text_(text)
 {
+    starts_.reserve(64);
     starts_.push_back(0);
     for (std::size_t p = text.find(kCrLf); p != kNone; p = text.find(kCrLf, p + 2))
         starts_.push_back(p + 2);
@@ -171,8 +193,10 @@ std::string HeaderLines::CollectHeaderLines(std::string_view name) const
     for (std::size_t line = firstLine(name); line != kNone; line = firstLine(name, line + 1)) {
         const std::size_t begin = starts_[line];
         const std::size_t end = line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
-        const std::string_view whole = text_.substr(begin, end - begin);
-        result += first ? std::string(whole) : LowerCase(whole);
+        const std::size_t at = result.size();
+        result.append(text_.substr(begin, end - begin));
+        if (!first)
+            lowerInPlace(result.data() + at, result.size() - at);
         first = false;
     }
     return result;

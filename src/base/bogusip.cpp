@@ -10,11 +10,16 @@ bool HasBadDottedNumber(std::string_view text)
 {
     bool inside = false;
     std::string number;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
         if (!inside) {
-            inside = c == '[';
+            i = text.find('[', i);
+            if (i == std::string_view::npos)
+                break;
+            inside = true;
+            ++i;
             continue;
         }
+        const char c = text[i++];
         if (c == '.' || c == ']') {
             if (StrToIntSafe(number) > 255)
                 return true;

@@ -160,18 +160,20 @@ void EntryMatcher::build(const std::vector<std::string_view>& entries)
     classCount_ = 1;
     for (int b = 0; b < 256; ++b)
         byteClass_[b] = used[b] ? static_cast<unsigned char>(classCount_++) : 0;
-    dense_.clear();
-    if (count * classCount_ > kDenseCellLimit)
-        return;
-    dense_.assign(count * classCount_, 0);
-    // A cell holds the target's row offset (state * classCount_), so a step is one add and one
-    // load. A state moves like its failure state except on its own children; class 0 (a byte in
-    // no entry) leads back to the root from everywhere.
+    // The table holds every state when it fits kDenseCellLimit, else the states nearest the root
+    // (breadth-first numbers come in order of depth), where a walk over text spends most steps.
+    denseComplete_ = count * classCount_ <= kDenseCellLimit;
+    denseStates_ = static_cast<std::uint32_t>(denseComplete_ ? count : kDenseCellLimit / classCount_);
+    dense_.assign(std::size_t(denseStates_) * classCount_, 0);
+    // In the complete table a cell holds the target's row offset (state * classCount_), so a step
+    // is one add and one load; in the partial one it holds the target state. A state moves like
+    // its failure state (a shallower one, so already in the table) except on its own children;
+    // class 0 (a byte in no entry) leads back to the root from everywhere.
     auto mark = [&](std::uint32_t s) {
-        const auto offset = static_cast<std::uint32_t>(s * classCount_);
-        return accepts_[s] ? (offset | kAcceptBit) : offset;
+        const auto cell = static_cast<std::uint32_t>(denseComplete_ ? s * classCount_ : s);
+        return accepts_[s] ? (cell | kAcceptBit) : cell;
     };
-    for (std::uint32_t n = 0; n < count; ++n) {
+    for (std::uint32_t n = 0; n < denseStates_; ++n) {
         std::uint32_t* row = &dense_[std::size_t(n) * classCount_];
         if (n != 0) {
             const std::uint32_t* failRow = &dense_[std::size_t(fail_[n]) * classCount_];
@@ -260,14 +262,25 @@ bool EntryMatcher::Matches(std::string_view text) const
 {
     if (fail_.empty())
         return false;
-    if (!dense_.empty()) {
-        const std::uint32_t* table = dense_.data();
+    const std::uint32_t* table = dense_.data();
+    if (denseComplete_)
         return scan(text, rootChildren_ * classCount_,
                     [&](std::uint32_t row, unsigned char byte) { return table[row + byteClass_[byte]]; });
-    }
+    // A state beyond the table looks among its children, then moves on to its failure state.
     return scan(text, rootChildren_, [&](std::uint32_t state, unsigned char byte) {
-        const std::uint32_t target = step(state, byte);
-        return accepts_[target] ? (target | kAcceptBit) : target;
+        for (;;) {
+            if (state < denseStates_)
+                return table[std::size_t(state) * classCount_ + byteClass_[byte]];
+            for (std::uint32_t c = childStart_[state]; c < childStart_[state + 1]; ++c) {
+                if (childLabel_[c] == byte) {
+                    const std::uint32_t target = childTarget_[c];
+                    return accepts_[target] ? (target | kAcceptBit) : target;
+                }
+                if (childLabel_[c] > byte)
+                    break;
+            }
+            state = fail_[state];
+        }
     });
 }
 

@@ -58,9 +58,13 @@ private:
     std::uint64_t startPairs_[65536 / 64] = {}; // mayBegin, one bit per byte pair
     unsigned char firstBytes_[kFewFirstBytes] = {};
     int firstByteCount_ = 0; // 0 when the entries begin with more than kFewFirstBytes bytes
-    // The complete transition table, when it fits kDenseCellLimit: one load per text byte.
-    // A cell is the target state's row offset, with kAcceptBit set when the target accepts.
+    // The transition table of states 0..denseStates_-1, all of them when it fits
+    // kDenseCellLimit (then one load per text byte). A cell is the target state's row offset
+    // (complete table) or the target state (partial table), with kAcceptBit set when the target
+    // accepts.
     std::vector<std::uint32_t> dense_;
+    std::uint32_t denseStates_ = 0;
+    bool denseComplete_ = false;
     std::uint32_t classCount_ = 0;
     unsigned char byteClass_[256] = {};
 };

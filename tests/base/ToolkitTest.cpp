@@ -111,6 +111,21 @@ TEST(HeaderField, UnfoldJoinsContinuationsRepeatedly)
     EXPECT_EQ(UnfoldHeader("a\r\n\r\n\tb"), "a\r\n b");
 }
 
+TEST(HeaderField, LowerCaseChangesOnlyAToZWhereverTheyStand)
+{
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every += static_cast<char>(b);
+    for (std::size_t shift = 0; shift < 9; ++shift) { // letters at every place of a word of eight
+        const std::string text = std::string(shift, 'Q') + every + every;
+        std::string expected = text;
+        for (char& c : expected)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        ASSERT_EQ(LowerCase(text), expected) << shift;
+    }
+}
+
 // Unfolding and the line index against the definitions they shortcut: UnfoldHeader is the two
 // ReplaceAll passes, and every HeaderLines member answers as the function of its name.
 TEST(HeaderField, UnfoldAndLineIndexAgreeWithTheirDefinitionsOnRandomTexts)
