@@ -74,6 +74,7 @@ std::string PreviewSummary(const PreviewResult& result)
 
 int RunPreview(std::FILE* out, std::FILE* err)
 {
+    const base::DebugLogSession log; // one entry per message examined
     base::WriteLog("Preview started");
     try {
         settings::LoadSettings(settings::ReadablePassword::Keep);
