@@ -134,18 +134,23 @@ std::string CollectHeaderLines(std::string_view name, std::string_view text)
 HeaderLines::HeaderLines(std::string_view text) : text_(text)
 {
     starts_.reserve(64);
-    starts_.push_back(0);
+    firsts_.reserve(64);
+    auto add = [&](std::size_t start) {
+        starts_.push_back(start);
+        firsts_.push_back(start < text.size() ? lowerChar(text[start]) : '\0');
+    };
+    add(0);
     for (std::size_t p = text.find(kCrLf); p != kNone; p = text.find(kCrLf, p + 2))
-        starts_.push_back(p + 2);
+        add(p + 2);
 }
 
 bool HeaderLines::lineBegins(std::size_t line, std::string_view name) const
 {
-    const std::size_t at = starts_[line];
-    // Most lines differ from the name in their first byte.
-    if (!name.empty() && at < text_.size() && lowerChar(text_[at]) != lowerChar(name.front()))
+    // Most lines differ from the name in their first byte (an empty line has '\0' there and is
+    // left to the whole comparison).
+    if (!name.empty() && firsts_[line] != lowerChar(name.front()) && firsts_[line] != '\0')
         return false;
-    return startsWithNoCase(text_, at, name);
+    return startsWithNoCase(text_, starts_[line], name);
 }
 
 std::size_t HeaderLines::firstLine(std::string_view name, std::size_t from) const

@@ -59,6 +59,7 @@ private:
 
     std::string_view text_;
     std::vector<std::size_t> starts_; // 0 and the position after every CR LF, in order
+    std::string firsts_;              // the lower-cased first byte of each line ('\0' at the end)
 };
 
 // Folded lines joined: CR LF SPACE and then CR LF TAB become one SPACE, repeatedly, so an empty
