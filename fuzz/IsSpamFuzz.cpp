@@ -91,6 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (db.domains.find("\r\n" + domain + "\r") != std::string::npos ||
            db.domains.find("\r\n" + domain + ".") != std::string::npos));
 
+    // The line index and the one-pass unfolding against the operations they shortcut.
+    const base::HeaderLines lines(header);
+    check(lines.GetHeaderFieldLower(searched) == base::GetHeaderFieldLower(searched, header));
+    check(lines.HeaderFieldPos(searched) == base::HeaderFieldPos(searched, header));
+    check(lines.LastHeaderFieldPos(searched) == base::LastHeaderFieldPos(searched, header));
+    check(lines.CollectHeaderLines(searched) == base::CollectHeaderLines(searched, header));
+    if (header.size() < 2048)
+        check(base::UnfoldHeader(header) ==
+              reference::ReplaceAll(reference::ReplaceAll(header, "\r\n ", " "), "\r\n\t", " "));
+
     // The toolkit's own promises.
     check(base::GetHeaderField(searched, header).size() <= base::kMaxFieldValue);
     (void)base::CollectHeaderLines(searched, header);
