@@ -51,10 +51,8 @@ void loadHeld(HeldList& list, const char* name)
 {
     if (list.held)
         return;
-    // A missing file reads as empty and is held so: it is looked for again after the drop.
     list.matcher = EntryMatcher::FromEntryList(
-        "
-" + base::ReadLimitedFileString(programFile(name), base::kAddressListLimits, "address list"));
+        "\r\n" + base::ReadLimitedFileString(programFile(name), base::kAddressListLimits, "address list"));
     list.held = true;
 }
 
