@@ -67,6 +67,9 @@ void appendMenuLines(platform::MenuHandle menu, int depth, std::string& out)
             appendMenuLines(sub, depth + 1, out);
         }
         out += "\r\n";
+        // Reading a menu may have opened it on the screen: close it before the next one.
+        if (depth == 0)
+            d.CloseMenus();
     }
 }
 

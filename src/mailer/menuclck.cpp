@@ -87,6 +87,9 @@ std::string WalkMenu(platform::WindowHandle window, const std::string& step1, co
         base::WriteLog("mc6 the item could not be chosen");
         failed = lastMatchedStep;
     }
+    // Menus the walk opened on its way stay open on the screen unless an item was chosen.
+    if (!failed.empty())
+        d.CloseMenus();
     return failed;
 }
 

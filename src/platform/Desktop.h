@@ -14,6 +14,10 @@
 //
 // Item texts. An item's text is its name as the program's toolkit reports it: without the "&"
 // (or "_") mnemonic markers and without the shortcut text. Separators have an empty text.
+//
+// Open menus. Some programs (those built on the Firefox engine) fill a menu only while it is
+// shown: reading its items opens it on the screen, as the user's click would. Choosing an item
+// closes the open menus; a reader that chooses nothing closes them with CloseMenus.
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +64,8 @@ public:
     // Chooses the item as the user would and returns when the program has carried the command
     // out (or has stopped answering). False when the item could not be chosen.
     virtual bool ChooseMenuItem(WindowHandle window, MenuHandle menu, int position) = 0;
+    // Closes the menus that reading items opened since the last MenuBar, CloseMenus or choice.
+    virtual void CloseMenus() {}
 };
 
 // The process-wide desktop. Until one is installed, a desktop with no windows answers.
@@ -98,6 +104,7 @@ public:
     std::string unavailable;
     std::vector<Window> windows; // top-level windows, topmost first
     std::vector<Choice> chosen;
+    int closings = 0; // CloseMenus calls
     // Called with each chosen item, after it is recorded.
     std::function<void(const Choice&)> onChoose;
 
@@ -115,6 +122,7 @@ public:
     MenuHandle SubMenu(MenuHandle menu, int position) override;
     std::int64_t MenuItemId(MenuHandle menu, int position) override;
     bool ChooseMenuItem(WindowHandle window, MenuHandle menu, int position) override;
+    void CloseMenus() override { ++closings; }
 
 private:
     // A menu is named by its window and the item positions leading to it; its handle is its

@@ -13,6 +13,10 @@
 // window. GTK shows an item that opens a submenu as an object with the menu role whose children
 // are the submenu's items; Qt shows it as a menu item whose one child is the menu: both are
 // handled. Choosing an item calls its "click" action (Qt names it "Press").
+// Firefox-engine programs give a menu its items only while it is open (their menu bar is on the
+// bus even while it is hidden): a menu without items is opened by its own "click" action and
+// its items are read once they appear. Clicking the outermost menu opened so again closes it
+// with every submenu.
 //
 // Qt programs join the accessibility bus only while the session says accessibility is on (the
 // bus's IsEnabled status, which screen readers set) and look at it only when they start; the
@@ -66,6 +70,9 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr int kQueryTimeoutMs = 3000;
 // A chosen item may run a command that takes a while (a mail check that dials up).
 constexpr auto kChooseTimeout = std::chrono::seconds(60);
+// How long a menu opened by its click action may take to show its items.
+constexpr auto kOpenTimeout = std::chrono::milliseconds(2000);
+constexpr auto kOpenPause = std::chrono::milliseconds(50);
 // How long a program may take to appear on the accessibility bus once it is switched on.
 constexpr auto kJoinTimeout = std::chrono::seconds(5);
 constexpr auto kJoinPause = std::chrono::milliseconds(250);
@@ -384,19 +391,23 @@ public:
 
     std::vector<Node> applications() { return children({kRegistry, kRootPath}); }
 
-    // Runs the item's click action and waits, in the event loop, for the program's answer.
-    bool click(const Node& item)
+    // The index of the object's click action; -1 when it has no action.
+    int clickAction(const Node& item)
     {
-        int chosen = 0;
         const int actions = property(item, kAction, "NActions").toInt();
         for (int i = 0; i < actions; ++i) {
             QDBusMessage r = call(item, kAction, "GetName", {i});
             const QString action = r.arguments().isEmpty() ? QString() : r.arguments().at(0).toString().toLower();
-            if (action == "click" || action == "press" || action == "activate") {
-                chosen = i;
-                break;
-            }
+            if (action == "click" || action == "press" || action == "activate")
+                return i;
         }
+        return actions > 0 ? 0 : -1;
+    }
+
+    // Runs the item's click action and waits, in the event loop, for the program's answer.
+    bool click(const Node& item)
+    {
+        const int chosen = std::max(clickAction(item), 0);
         QDBusMessage m = QDBusMessage::createMethodCall(item.service, item.path, kAction, "DoAction");
         m.setArguments({chosen});
         QDBusPendingCall pending = bus().asyncCall(m, static_cast<int>(std::chrono::milliseconds(kChooseTimeout).count()));
@@ -456,6 +467,7 @@ public:
 
     MenuHandle MenuBar(WindowHandle window) override
     {
+        CloseMenus();
         menus_.clear();
         items_.clear();
         problem_.clear();
@@ -528,7 +540,20 @@ public:
     bool ChooseMenuItem(WindowHandle, MenuHandle menu, int position) override
     {
         const Node item = itemAt(menu, position);
-        return item.valid() && a11y_.click(item);
+        const bool chosen = item.valid() && a11y_.click(item);
+        // The chosen command closed the menus; read again, an opened menu must be opened anew.
+        if (chosen)
+            forgetOpened();
+        else
+            CloseMenus();
+        return chosen;
+    }
+
+    void CloseMenus() override
+    {
+        if (!opened_.empty())
+            a11y_.click(opened_.front());
+        forgetOpened();
     }
 
 private:
@@ -606,7 +631,24 @@ private:
         auto m = menus_.find(menu);
         if (m == menus_.end())
             return nullptr;
-        return &(items_[menu] = a11y_.children(m->second));
+        std::vector<Node> list = a11y_.children(m->second);
+        if (list.empty() && a11y_.role(m->second) == kRoleMenu && a11y_.clickAction(m->second) >= 0) {
+            // A menu that is filled only while it is open: open it as the user would.
+            a11y_.click(m->second);
+            opened_.push_back(m->second);
+            const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
+            while ((list = a11y_.children(m->second)).empty() && std::chrono::steady_clock::now() < deadline)
+                WaitUntil(std::chrono::steady_clock::now() + kOpenPause, nullptr);
+        }
+        return &(items_[menu] = std::move(list));
+    }
+
+    // Forgets the opened menus and their items, which the program drops when it closes them.
+    void forgetOpened()
+    {
+        for (const Node& menu : opened_)
+            items_.erase(pathNumber(menu.path));
+        opened_.clear();
     }
 
     Node itemAt(MenuHandle menu, int position)
@@ -626,6 +668,7 @@ private:
     std::string problem_;
     std::map<MenuHandle, Node> menus_;             // the menus met since the last MenuBar
     std::map<MenuHandle, std::vector<Node>> items_; // their items, read once per walk
+    std::vector<Node> opened_;                      // the menus opened to read them, outermost first
     std::map<QString, std::int64_t> otherPaths_;
 };
 

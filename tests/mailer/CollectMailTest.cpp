@@ -147,7 +147,10 @@ TEST(WalkMenu, StepsFindTheItemOrNameTheStepThatFailed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         desktop->chosen.clear();
+        desktop->closings = 0;
         EXPECT_EQ(WalkMenu(c.window, c.s1, c.s2, c.s3), c.failed);
+        // Menus opened on the way to a failed step are closed again; a choice closes them itself.
+        EXPECT_EQ(desktop->closings, c.failed.empty() ? 0 : 1);
         if (c.chosen.empty()) {
             EXPECT_TRUE(desktop->chosen.empty());
         } else {
@@ -193,6 +196,8 @@ TEST(DumpWindows, ListsWindowsByDepthWithTheMenusOfTopLevelWindows)
               "501     Login|MailLogin\r\n"
               "502         <Possible Password - not reported>|Entry\r\n"
               "600 Editor|Edit\r\n");
+    // Each menu of the menu bar is closed before the next is read.
+    EXPECT_EQ(desktop->closings, 2);
     desktop->unavailable = "no X11";
     EXPECT_EQ(DumpWindows(), "No windows: no X11\r\n");
 }
