@@ -104,6 +104,10 @@ void fail(const std::string& text)
 bool WindowMatches(const WindowRules& rules, platform::WindowHandle window)
 {
     platform::Desktop& d = platform::desktop();
+    // The menus to drive are those of the main window; a dialog of the program often shares
+    // its class and words of its title.
+    if (d.IsDialog(window))
+        return false;
     const platform::WindowHandle parent = d.ParentWindow(window);
     const platform::WindowHandle grandparent = parent ? d.ParentWindow(parent) : 0;
     return pairPasses(titleOf(window), "", rules.textContains) &&

@@ -25,7 +25,7 @@ inline constexpr auto kStartPause = std::chrono::milliseconds(500);
 using StatusLine = std::function<void(const std::string&)>;
 
 // True when the rules recognise the window: its title, class name, parent's title and
-// grandparent's title each pass their rule pair.
+// grandparent's title each pass their rule pair, and it is not a dialog.
 bool WindowMatches(const WindowRules& rules, platform::WindowHandle window);
 
 // The first window in visiting order (top-level windows topmost first, each followed by its

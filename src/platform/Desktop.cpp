@@ -16,6 +16,7 @@ public:
     std::string WindowTitle(WindowHandle) override { return {}; }
     std::string WindowClass(WindowHandle) override { return {}; }
     bool IsPasswordField(WindowHandle) override { return false; }
+    bool IsDialog(WindowHandle) override { return false; }
     MenuHandle MenuBar(WindowHandle) override { return 0; }
     std::string MenuProblem() override { return "no desktop is installed"; }
     int MenuItemCount(MenuHandle) override { return -1; }
@@ -93,6 +94,12 @@ std::string InMemoryDesktop::WindowClass(WindowHandle window)
 {
     const Window* w = find(window, windows, nullptr);
     return w ? w->className : std::string();
+}
+
+bool InMemoryDesktop::IsDialog(WindowHandle window)
+{
+    const Window* w = find(window, windows, nullptr);
+    return w && w->dialog;
 }
 
 bool InMemoryDesktop::IsPasswordField(WindowHandle window)

@@ -49,6 +49,9 @@ public:
     virtual std::string WindowClass(WindowHandle window) = 0;
     // True for an entry field that hides what is typed into it.
     virtual bool IsPasswordField(WindowHandle window) = 0;
+    // True for a top-level window that belongs to another window of its program (a dialog,
+    // a prompt, a progress box), never the program's main window.
+    virtual bool IsDialog(WindowHandle window) = 0;
 
     // The menu bar of a top-level window; 0 when it has none or its menus cannot be reached.
     virtual MenuHandle MenuBar(WindowHandle window) = 0;
@@ -94,6 +97,7 @@ public:
         bool hasMenu = false;
         std::vector<Item> menu;
         std::vector<Window> children; // topmost first
+        bool dialog = false;
     };
     struct Choice {
         WindowHandle window;
@@ -115,6 +119,7 @@ public:
     std::string WindowTitle(WindowHandle window) override;
     std::string WindowClass(WindowHandle window) override;
     bool IsPasswordField(WindowHandle window) override;
+    bool IsDialog(WindowHandle window) override;
     MenuHandle MenuBar(WindowHandle window) override;
     std::string MenuProblem() override { return {}; }
     int MenuItemCount(MenuHandle menu) override;

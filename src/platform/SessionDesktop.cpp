@@ -6,6 +6,9 @@
 // sets it, from the root window's children (also bottom to top), of which only the shown ones
 // count: every toolkit keeps a few never-shown helper windows that carry the program's class.
 // The title is _NET_WM_NAME, else WM_NAME; the class name is the second string of WM_CLASS.
+// A window with WM_TRANSIENT_FOR belongs to another window: a dialog. Toolkits give a program's
+// dialogs its class, and KDE programs end every title with the program's name, so only this
+// tells a dialog from the main window.
 //
 // Menus. The program that owns a window is the application on the accessibility bus whose
 // D-Bus connection belongs to the window's _NET_WM_PID; failing that, the one with a window of
@@ -231,6 +234,11 @@ public:
         if (const std::size_t end = cls.find('\0'); end != std::string::npos)
             cls.resize(end);
         return cls;
+    }
+
+    bool transient(WindowHandle window)
+    {
+        return property(xid(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).size() >= 4;
     }
 
     long pid(WindowHandle window)
@@ -464,6 +472,7 @@ public:
     std::string WindowClass(WindowHandle w) override { return Unavailable().empty() ? x_.className(w) : std::string(); }
     // X11 windows carry no such style; toolkits draw their entry fields inside one window.
     bool IsPasswordField(WindowHandle) override { return false; }
+    bool IsDialog(WindowHandle w) override { return Unavailable().empty() && x_.transient(w); }
 
     MenuHandle MenuBar(WindowHandle window) override
     {

@@ -79,6 +79,8 @@ TEST(FindMailerWindow, EachRuleKindFindsItsWindowInVisitingOrder)
     main.children = {tree};
     desktop->windows = {
         {100, "Notes - Editor", "Editor", false, false, {}, {{101, "Folder tree", "MailTree", false, false, {}, {}}}},
+        // A dialog of the program above its main window, of its class and with its words.
+        {550, "Password for Inbox - Mail", "MailMain", false, false, {}, {}, true},
         main,
         mailWindow(700),
         {800, std::string(99, 'x') + "Late Mail", "Long", false, false, {}, {}},
@@ -88,7 +90,7 @@ TEST(FindMailerWindow, EachRuleKindFindsItsWindowInVisitingOrder)
         std::string rules;
         platform::WindowHandle expected;
     } cases[] = {
-        {"class.exact takes the topmost of its class, before its own children", "class.exact=MailMain\r\n", 600},
+        {"class.exact takes the topmost of its class that is no dialog, before its own children", "class.exact=MailMain\r\n", 600},
         {"class.contains passes a part of the class name", "class.contains=Mail\r\n", 101},
         {"text.contains passes a part of the title", "text.contains=Inbox\r\n", 600},
         {"parent title picks the child of that parent", "class.exact=MailTree\r\nparent.text.exact=Inbox - Mail\r\n", 601},
