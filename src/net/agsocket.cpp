@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint16_t kWinsockVersion11 = 0x0101;
 constexpr int kHostNameBuffer = 512;
 constexpr char kTerminator[] = "\r\n.\r\n";
+// The bytes of a data block held back until the next receive: one fewer than the terminator.
+constexpr std::size_t kHeldBack = sizeof(kTerminator) - 2;
 
 std::string Dotted(std::uint32_t netOrder)
 {
@@ -30,10 +32,11 @@ std::string Dotted(std::uint32_t netOrder)
 
 // Where the data kept so far ends: the length up to and including the line end before the
 // final dot line, or npos while the terminator has not arrived. `from` is where new bytes
-// begin; the block starts at a line start, so a lone dot line at its very beginning ends it.
-std::size_t FindBlockEnd(const std::string& block, std::size_t from, std::size_t& consumed)
+// begin; `atStart` says the block begins where the data begins (a line start), so that a lone
+// dot line at its very beginning ends it.
+std::size_t FindBlockEnd(const std::string& block, std::size_t from, bool atStart, std::size_t& consumed)
 {
-    if (from < 3 && block.compare(0, 3, ".\r\n") == 0) {
+    if (atStart && from < 3 && block.compare(0, 3, ".\r\n") == 0) {
         consumed = 3;
         return 0;
     }
@@ -451,11 +454,12 @@ long TagSocket::Send(const char* data, long len, int& error)
 
 bool TagSocket::DataAvailable() const { return dataReady_ || inPos_ < inBuffer_.size() || (tls_ && tls_->Pending()); }
 
-void TagSocket::SendLine(const std::string& line)
+void TagSocket::SendLine(const std::string& line) { SendText(line + "\r\n"); }
+
+void TagSocket::SendText(const std::string& text)
 {
     if (!Connected())
         SocketError(code::kNotConnectedYet);
-    const std::string text = line + "\r\n";
     Arm();
     std::size_t sent = 0;
     do {
@@ -480,6 +484,21 @@ void TagSocket::SendLine(const std::string& line)
 
 void TagSocket::WaitForData()
 {
+    if (!DataAvailable() && socket_ != kInvalidSocket && !cancelled_) {
+        // A read notification is taken by the first receive after it, and a receive served from
+        // our own buffer never turns it on again: with replies arriving back to back the data of
+        // the next one may already wait on the socket, announced by nothing. So the socket is
+        // asked once before waiting; a receive that finds nothing turns the notification on.
+        inBuffer_.resize(kDataChunk);
+        int error = 0;
+        const long n = ReceiveRaw(inBuffer_.data(), kDataChunk, error);
+        inBuffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        inPos_ = 0;
+        if (n == 0)
+            closedByPeer_ = true;
+        else if (n < 0 && error != code::kWouldBlock)
+            SocketError(error);
+    }
     Arm();
     WaitForEvents([this] { return DataAvailable() || cancelled_ || timedOut_ || asyncError_ || closedByPeer_; });
     Disarm();
@@ -544,13 +563,20 @@ std::string TagSocket::ReadReplyLine()
 
 void TagSocket::ReadData(std::string& stream, long expectedSize)
 {
+    ReadDataPieces([&stream](std::string_view piece) { stream.append(piece); }, expectedSize);
+}
+
+void TagSocket::ReadDataPieces(const std::function<void(std::string_view piece)>& sink, long expectedSize)
+{
     if (!Connected())
         SocketError(code::kNotConnectedYet);
     WaitForData();
     dataReady_ = false;
+    // Received and not yet handed out: the last bytes of a receive are held back while they may
+    // be the beginning of the final dot line.
     std::string block;
     std::vector<char> buffer(kDataChunk);
-    const std::size_t startPosition = stream.size();
+    std::size_t handedOut = 0;
     bool found = false;
     Arm();
     try {
@@ -569,30 +595,35 @@ void TagSocket::ReadData(std::string& stream, long expectedSize)
                 SocketError(code::kClosedByPeer);
             if (expectedSize > 0 && OnProgress)
                 OnProgress(*this, static_cast<int>(std::lround(
-                                      static_cast<double>(startPosition + block.size()) * 100.0 / expectedSize)));
+                                      static_cast<double>(handedOut + block.size()) * 100.0 / expectedSize)));
             // Zero bytes would cut the text short wherever it is handled as a C string.
             std::replace(buffer.begin(), buffer.begin() + n, '\0', ' ');
             const std::size_t from = block.size();
             block.append(buffer.data(), static_cast<std::size_t>(n));
             std::size_t consumed = 0;
-            const std::size_t end = FindBlockEnd(block, from, consumed);
+            const std::size_t end = FindBlockEnd(block, from, handedOut == 0, consumed);
             if (end != std::string::npos) {
                 found = true;
                 // Bytes after the final dot line belong to what follows: keep them for it.
                 inBuffer_ = block.substr(consumed) + inBuffer_.substr(inPos_);
                 inPos_ = 0;
                 block.resize(end);
+            } else if (block.size() > kHeldBack) {
+                const std::size_t ready = block.size() - kHeldBack;
+                sink(std::string_view(block).substr(0, ready));
+                handedOut += ready;
+                block.erase(0, ready);
             }
             Arm();
         }
     } catch (...) {
         Disarm();
-        stream.append(block);
         ProcessMessages();
         throw;
     }
     Disarm();
-    stream.append(block);
+    if (found && !block.empty())
+        sink(block);
     ProcessMessages();
     if (!found) {
         if (timedOut_)

@@ -105,6 +105,8 @@ public:
     // mode asks for it from the first byte.
     void ConnectSocket();
     void SendLine(const std::string& line);
+    // Sends the text as it is: several command lines at once, each with its line end.
+    void SendText(const std::string& text);
     // One reply line without its line end, passed to CheckReply.
     std::string ReadLine();
     // One reply line without its line end and without CheckReply.
@@ -113,6 +115,9 @@ public:
     // up to and including the line end before the dot line; dot-stuffing is kept. Fires
     // OnProgress against `expectedSize` when it is above 0.
     void ReadData(std::string& stream, long expectedSize);
+    // The same data block handed to `sink` piece by piece as it arrives, so that a block of any
+    // size needs no more memory than a receive; the pieces joined are what ReadData appends.
+    void ReadDataPieces(const std::function<void(std::string_view piece)>& sink, long expectedSize);
     // Starts TLS on the open connection (after the server agreed to STLS). Bytes already
     // received and not yet read are a protocol violation: the connection is closed and
     // ESocketError raised, the bytes never handed out.
