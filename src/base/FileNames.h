@@ -12,8 +12,6 @@ inline constexpr const char* kRunLockFileName = "Clearing.lck";
 // The unique ids of the messages whose complete trash record is written while their deletion
 // on the server is not yet confirmed by a completed run.
 inline constexpr const char* kTrashJournalFileName = "trash.jnl";
-// Where a message retrieved for the trash is staged before it is appended.
-inline constexpr const char* kTrashStagingFileName = "tmp$2$_$.tmp";
 // The attachment of a database update message, saved under this name before it is applied.
 inline constexpr const char* kUpdateAttachmentFileName = "update$_$.tmp";
 // The folder of messages the trash review exports or proposes for saving (created on first use).

@@ -37,6 +37,26 @@ std::string LoginResponseCode(const std::string& line)
 
 } // namespace
 
+std::uint64_t FingerprintOf(const TmsHeaders& headers)
+{
+    // FNV-1a over the Message-ID, or over every header line with its line end.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](std::string_view text) {
+        for (const char c : text)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    };
+    const std::string id = mime::GetField(headers, "Message-ID");
+    if (!id.empty()) {
+        add(id);
+        return hash;
+    }
+    for (const std::string& line : headers) {
+        add(line);
+        add("\n");
+    }
+    return hash;
+}
+
 // ---- TmsRemoteInfo -----------------------------------------------------------------------------
 
 int TmsRemoteInfo::Add(std::unique_ptr<TmsRemoteInfoItem> item)
@@ -80,19 +100,32 @@ void TmsCustomPOP::Connect()
     TagSocket::Connect();
 }
 
-void TmsCustomPOP::StartTlsIfOffered()
+std::vector<std::string> TmsCustomPOP::Capabilities()
 {
-    // C: CAPA            S: +OK / TOP / USER / STLS / .
-    // A server that does not know CAPA answers "-ERR": it offers no STLS either.
+    // C: CAPA            S: +OK / TOP / USER / STLS / PIPELINING / .
+    // A server that does not know CAPA answers "-ERR": it offers nothing.
     SendLine("CAPA");
     const std::string reply = ReadReplyLine();
-    bool offered = false;
+    std::vector<std::string> names;
     if (!reply.empty() && reply[0] == '+') {
         std::string capabilities;
         ReadData(capabilities, -1);
         for (const std::string& line : platform::SplitLines(capabilities))
-            offered = offered || mime::UpperCase(line.substr(0, line.find(' '))) == "STLS";
+            names.push_back(mime::UpperCase(line.substr(0, line.find(' '))));
     }
+    return names;
+}
+
+void TmsCustomPOP::QueryCapabilities()
+{
+    const auto names = Capabilities();
+    pipelining_ = std::find(names.begin(), names.end(), "PIPELINING") != names.end();
+}
+
+void TmsCustomPOP::StartTlsIfOffered()
+{
+    const auto names = Capabilities();
+    const bool offered = std::find(names.begin(), names.end(), "STLS") != names.end();
     if (!offered) {
         if (Security == TlsMode::StartTls)
             RaiseMessage("The server " + Server + " does not offer STLS");
@@ -155,8 +188,26 @@ void TmsCustomPOP::Login()
 
 void TmsCustomPOP::Logout()
 {
+    try {
+        Fire(OnQuitting);
+    } catch (...) {
+        // The server deletes only at QUIT: without it, and with RSET undoing every DELE, the
+        // mailbox stays as it was.
+        try {
+            SendLine("RSET");
+        } catch (const Exception&) {
+        }
+        Disconnect();
+        throw;
+    }
     SendLine("QUIT");
     ReadLine();
+}
+
+void TmsCustomPOP::Disconnect()
+{
+    pending_.clear();
+    TagSocket::Disconnect();
 }
 
 std::vector<std::string> TmsCustomPOP::UniqueIds()
@@ -183,55 +234,102 @@ std::vector<std::string> TmsCustomPOP::UniqueIds()
     return ids;
 }
 
-long TmsCustomPOP::ListSize(int i)
+std::vector<long> TmsCustomPOP::ListSizes()
 {
-    // "+OK 2 320": the message number asked for, blank, size. A number that names another
-    // message or a size outside 0..2^31-1 means the server's idea of the mailbox is not the
-    // one the run works from.
-    SendLine("LIST " + std::to_string(i + 1));
-    lastReply_ = ReadLine();
-    const std::string rest = lastReply_.substr(std::min(kStatusPrefix, lastReply_.size()));
-    const auto blank = rest.find(' ');
-    const std::string sizeText = blank == std::string::npos ? rest : rest.substr(blank + 1);
-    const auto size = DecimalNumber(sizeText.substr(0, sizeText.find(' ')));
-    const auto number = blank == std::string::npos ? std::nullopt : DecimalNumber(rest.substr(0, blank));
-    if ((number && *number != i + 1) || (size && (*size < 0 || *size > kMaxCount)))
-        RaiseMessage("The server " + Server + " answered LIST " + std::to_string(i + 1) + " with: " + lastReply_, true);
-    return size.value_or(0);
+    // C: LIST            S: +OK 2 messages / 1 120 / 2 300 / .
+    if (MessageCount() <= 0)
+        return {};
+    SendLine("LIST");
+    ReadLine();
+    std::string listing;
+    ReadData(listing, -1);
+    std::vector<long> sizes(static_cast<std::size_t>(std::max(MessageCount(), 0)));
+    for (const std::string& line : platform::SplitLines(listing)) {
+        const auto blank = line.find(' ');
+        const auto number = DecimalNumber(line.substr(0, blank));
+        const std::string sizeText = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        const auto size = DecimalNumber(sizeText.substr(0, sizeText.find(' ')));
+        if (!number || *number < 1 || *number > static_cast<long>(sizes.size()) || (size && (*size < 0 || *size > kMaxCount)))
+            RaiseMessage("The server " + Server + " answered LIST with: " + line, true);
+        sizes[static_cast<std::size_t>(*number - 1)] = size.value_or(0);
+    }
+    return sizes;
 }
 
 long TmsCustomPOP::KnownSize(int) { return 0; }
 
 void TmsCustomPOP::Retrieve(int i)
 {
-    const long size = ListSize(i);
-    const long known = KnownSize(i);
-    if (known > 0 && size != known)
-        RaiseMessage("Message " + std::to_string(i + 1) + " changed on the server (" + std::to_string(known) + " bytes when examined, " +
-                     std::to_string(size) + " now); it was left there");
     if (OnRetrieving)
         OnRetrieving(*this, i);
     SendLine("RETR " + std::to_string(i + 1));
+    if (queueing_)
+        pending_.push_back({Pending::Retr, i});
+    else
+        ReadRetrieved(i);
+}
+
+void TmsCustomPOP::ReadRetrieved(int i)
+{
+    const long size = KnownSize(i);
     ReadLine();
+    const bool streams = StreamsMessages();
     std::string contents;
-    ReadData(contents, size);
-    // A message that ends early is not the message: keeping the part and deleting the whole
-    // would lose the rest. Each line may have been counted with a CR it was not sent with, and
-    // dot-stuffing only adds bytes, so a message is short only below its size less its lines.
-    const auto lines = static_cast<long>(std::count(contents.begin(), contents.end(), '\n'));
-    if (size > 0 && static_cast<long>(contents.size()) + lines < size)
-        RaiseMessage("Message " + std::to_string(i + 1) + " arrived with " + std::to_string(contents.size()) + " of its " +
-                     std::to_string(size) + " bytes; it was left on the server");
-    SaveMessage(i, contents);
+    long received = 0;
+    long lines = 0;
+    if (streams)
+        SaveBegin(i);
+    try {
+        ReadDataPieces(
+            [&](std::string_view piece) {
+                received += static_cast<long>(piece.size());
+                lines += static_cast<long>(std::count(piece.begin(), piece.end(), '\n'));
+                if (streams)
+                    SavePiece(i, piece);
+                else
+                    contents.append(piece);
+            },
+            size);
+        // A message that ends early is not the message: keeping the part and deleting the
+        // whole would lose the rest. Each line may have been counted with a CR it was not sent
+        // with, and dot-stuffing only adds bytes, so a message is short only below its size
+        // less its lines.
+        if (size > 0 && received + lines < size)
+            RaiseMessage("Message " + std::to_string(i + 1) + " arrived with " + std::to_string(received) + " of its " +
+                         std::to_string(size) + " bytes; it was left on the server");
+    } catch (...) {
+        if (streams)
+            SaveEnd(i, false);
+        throw;
+    }
+    if (streams)
+        SaveEnd(i, true);
+    else
+        SaveMessage(i, contents);
     if (OnRetrieved)
         OnRetrieved(*this, i);
 }
 
-void TmsCustomPOP::Delete(int i)
+void TmsCustomPOP::SendDelete(int i)
 {
     if (OnDeleting)
         OnDeleting(*this, i);
     SendLine("DELE " + std::to_string(i + 1));
+}
+
+void TmsCustomPOP::Delete(int i)
+{
+    if (queueing_) {
+        for (Pending& p : pending_)
+            if (p.kind == Pending::Retr && p.index == i) {
+                p.deleteAfter = true;
+                return;
+            }
+        SendDelete(i);
+        pending_.push_back({Pending::Dele, i});
+        return;
+    }
+    SendDelete(i);
     try {
         ReadLine();
     } catch (const Exception&) {
@@ -239,15 +337,79 @@ void TmsCustomPOP::Delete(int i)
     }
 }
 
-void TmsCustomPOP::GetMessageInfo(int i, TmsRemoteInfoItem& item)
+std::string TmsCustomPOP::ReadTopData()
 {
-    item.Size = ListSize(i);
-    SendLine("TOP " + std::to_string(i + 1) + " 1");
     ReadLine();
     std::string data;
-    ReadData(data, -1);
+    ReadDataPieces(
+        [&data](std::string_view piece) {
+            if (data.size() < kMaxHeaderBytes)
+                data.append(piece.substr(0, kMaxHeaderBytes - data.size()));
+        },
+        -1);
+    return data;
+}
+
+void TmsCustomPOP::GetMessageInfo(int i, TmsRemoteInfoItem& item)
+{
+    SendLine("TOP " + std::to_string(i + 1) + " 1");
+    const std::string data = ReadTopData();
     item.Headers = platform::SplitLines(data);
     mime::CutAtBlankLine(item.Headers);
+    item.Fingerprint = FingerprintOf(item.Headers);
+}
+
+void TmsCustomPOP::ReadNextReply()
+{
+    const Pending p = pending_.front();
+    pending_.pop_front();
+    switch (p.kind) {
+    case Pending::Top: {
+        std::string data = ReadTopData();
+        HeaderArrived(p.index, data);
+        break;
+    }
+    case Pending::Retr:
+        ReadRetrieved(p.index);
+        if (p.deleteAfter) {
+            SendDelete(p.index);
+            pending_.push_back({Pending::Dele, p.index});
+        }
+        break;
+    case Pending::Dele:
+        try {
+            ReadLine();
+        } catch (const ESocketError&) {
+            // A refused DELE ends quietly; the message stays.
+        }
+        break;
+    }
+}
+
+void TmsCustomPOP::RunInfoPass(int count)
+{
+    pending_.clear();
+    queueing_ = true;
+    try {
+        const std::size_t window = pipelining_ ? kPipelineWindow : 1;
+        int next = 0;
+        while (next < count || !pending_.empty()) {
+            std::string batch;
+            while (next < count && pending_.size() < window) {
+                batch += "TOP " + std::to_string(next + 1) + " 1\r\n";
+                pending_.push_back({Pending::Top, next});
+                ++next;
+            }
+            if (!batch.empty())
+                SendText(batch);
+            ReadNextReply();
+        }
+    } catch (...) {
+        queueing_ = false;
+        pending_.clear();
+        throw;
+    }
+    queueing_ = false;
 }
 
 // ---- TmsRemotePOP ------------------------------------------------------------------------------
@@ -272,38 +434,59 @@ void TmsRemotePOP::SaveMessage(int i, std::string& contents)
     base::WriteFileString(messageDirectory_ + "msg_" + std::to_string(i) + ".eml", contents);
 }
 
+void TmsRemotePOP::SaveBegin(int i)
+{
+    if (OnMessageStream.begin)
+        OnMessageStream.begin(i);
+}
+
+void TmsRemotePOP::SavePiece(int i, std::string_view piece) { OnMessageStream.piece(i, piece); }
+
+void TmsRemotePOP::SaveEnd(int i, bool complete)
+{
+    if (OnMessageStream.end)
+        OnMessageStream.end(i, complete);
+}
+
 void TmsRemotePOP::UpdateInfo()
 {
     Open();
+    // Pipelining matters only where there are messages to ask about.
+    if (MessageCount() > 0)
+        QueryCapabilities();
     Fire(OnUpdatingInfo);
     info_.Clear();
-    for (int i = 0; i < MessageCount(); ++i) {
+    for (const long size : ListSizes()) {
         auto item = std::make_unique<TmsRemoteInfoItem>();
-        GetMessageInfo(i, *item);
-        const int index = info_.Add(std::move(item));
-        if (OnNextInfoUpdated)
-            OnNextInfoUpdated(*this, index);
+        item->Size = size;
+        info_.Add(std::move(item));
     }
+    RunInfoPass(info_.Count());
     if (!KeepOpen)
         Close();
     Fire(OnInfoUpdated);
+}
+
+void TmsRemotePOP::HeaderArrived(int i, std::string& data)
+{
+    TmsRemoteInfoItem& item = info_.Items(i);
+    item.Headers = platform::SplitLines(data);
+    data.clear();
+    mime::CutAtBlankLine(item.Headers);
+    item.Fingerprint = FingerprintOf(item.Headers);
+    struct DropHeaders {
+        TmsHeaders& headers;
+        ~DropHeaders() { TmsHeaders().swap(headers); }
+    } drop{item.Headers};
+    if (OnNextInfoUpdated)
+        OnNextInfoUpdated(*this, i);
 }
 
 bool TmsRemotePOP::VerifyItem(int i)
 {
     TmsRemoteInfoItem fresh;
     GetMessageInfo(i, fresh);
-    const TmsHeaders& stored = info_.Items(i).Headers;
-    const std::string storedId = mime::GetField(stored, "Message-ID");
-    const std::string freshId = mime::GetField(fresh.Headers, "Message-ID");
-    bool same;
-    if (!storedId.empty() && !freshId.empty()) {
-        same = storedId == freshId;
-    } else {
-        const std::size_t n = std::min(stored.size(), fresh.Headers.size());
-        same = std::equal(stored.begin(), stored.begin() + static_cast<long>(n), fresh.Headers.begin());
-    }
-    if (!same)
+    if (fresh.Fingerprint != info_.Items(i).Fingerprint)
         RaiseMessage("IDs are different");
     return true;
 }

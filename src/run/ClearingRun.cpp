@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 
 namespace run {
 
@@ -33,6 +34,9 @@ constexpr int kPasswordHelpTopic = 9904;
 // The attempt counter's special values.
 constexpr int kSucceeded = -1;
 constexpr int kCancelled = -999;
+
+// The largest database update message taken; a real one is far smaller.
+constexpr std::size_t kMaxUpdateMessageBytes = 32 << 20;
 
 const char* const kOtherRunInProgress = "Another clearing run of this mailbox is in progress";
 const char* const kUpdateNotice = "A Sorrelind database update has arrived and been successfully processed";
@@ -93,22 +97,22 @@ std::string ProgressText(int number, int count, int spamsThisRun)
            ". Spams this run = " + std::to_string(spamsThisRun);
 }
 
-std::string RemoveDotStuffing(std::string_view message)
+std::string DotStuffingRemover::operator()(std::string_view piece)
 {
     std::string out;
-    out.reserve(message.size());
-    bool lineStart = true;
-    for (size_t i = 0; i < message.size(); ++i) {
-        const char c = message[i];
-        if (lineStart && c == '.') {
-            lineStart = false;
+    out.reserve(piece.size());
+    for (const char c : piece) {
+        if (lineStart_ && c == '.') {
+            lineStart_ = false;
             continue; // the server doubled this dot
         }
         out += c;
-        lineStart = c == '\n';
+        lineStart_ = c == '\n';
     }
     return out;
 }
+
+std::string RemoveDotStuffing(std::string_view message) { return DotStuffingRemover()(message); }
 
 std::string HeaderTextOf(const net::TmsHeaders& headers)
 {
@@ -125,7 +129,11 @@ ClearingRun::ClearingRun()
     msRemotePOP1.SetWinsockLoaded(true);
     msRemotePOP1.DefaultPort = net::kPop3Port;
     msRemotePOP1.OnNextInfoUpdated = [this](net::TagSocket&, int num) { NextInfoUpdated(num); };
-    msRemotePOP1.OnUserMessageSave = [this](net::TagSocket&, int, std::string& contents) { UserMessageSave(contents); };
+    msRemotePOP1.OnMessageStream = {[this](int num) { MessageBegin(num); },
+                                    [this](int num, std::string_view piece) { MessagePiece(num, piece); },
+                                    [this](int num, bool complete) { MessageEnd(num, complete); }};
+    // The server removes what DELE marked only at QUIT: every record must be on disk by then.
+    msRemotePOP1.OnQuitting = [this](net::TagSocket&) { MakeTrashDurable(); };
     msRemotePOP1.OnInfoUpdated = [this](net::TagSocket&) { InfoUpdated(); };
     // Logged in: the unique ids of this attempt's messages, in one exchange.
     msRemotePOP1.OnUpdatingInfo = [this](net::TagSocket&) { uniqueIds_ = msRemotePOP1.UniqueIds(); };
@@ -135,7 +143,8 @@ ClearingRun::ClearingRun()
 ClearingRun::~ClearingRun()
 {
     msRemotePOP1.OnNextInfoUpdated = nullptr;
-    msRemotePOP1.OnUserMessageSave = nullptr;
+    msRemotePOP1.OnMessageStream = {};
+    msRemotePOP1.OnQuitting = nullptr;
     msRemotePOP1.OnInfoUpdated = nullptr;
     msRemotePOP1.OnUpdatingInfo = nullptr;
     msRemotePOP1.OnClosed = nullptr;
@@ -246,6 +255,7 @@ void ClearingRun::AttemptLoop()
     RunOutcome failureOutcome = RunOutcome::AttemptsUsedUp;
     while (attempts_ > 0) {
         try {
+            retrievals_.clear();
             msRemotePOP1.UpdateInfo();
             if (s.stayConnected && dialUp)
                 ras_->SetOwnsConnection(false);
@@ -319,7 +329,6 @@ void ClearingRun::NextInfoUpdated(int num)
 {
     raise(Events.classified, 0);
     const std::string headerText = HeaderTextOf(msRemotePOP1.Info().Items(num).Headers);
-    removeProgramFile(base::kTrashStagingFileName);
     const std::string uniqueId = static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : "";
     // A message an earlier attempt of this run has counted is not counted again, nor one whose
     // record an earlier run has put into the trash: it was counted when that happened.
@@ -328,10 +337,10 @@ void ClearingRun::NextInfoUpdated(int num)
     auto& s = settings::Settings();
     if (firstMeeting)
         s.messageTotal += 1;
-    currentSpamCode_ = detect::IsSpam(headerText);
+    const int spamCode = detect::IsSpam(headerText);
     ProgressStatus(num);
-    raise(Events.classified, currentSpamCode_ > 0 ? currentSpamCode_ : 0);
-    if (currentSpamCode_ > 0) {
+    raise(Events.classified, spamCode > 0 ? spamCode : 0);
+    if (spamCode > 0) {
         if (firstMeeting) {
             spamsThisRun_ += 1;
             s.spamTotal += 1;
@@ -342,14 +351,13 @@ void ClearingRun::NextInfoUpdated(int num)
             // deletions did not take effect: only the deletion is repeated.
             base::WriteLog("Already in the trash: message " + std::to_string(num + 1) + " (" + uniqueId + ")");
         } else {
-            // The message is deleted only after Retrieve came back, that is after its trash
-            // record is on disk; a failed record raises out of Retrieve and the message stays.
-            currentUniqueId_ = uniqueId;
+            // The client sends DELE only once the message has arrived whole and its record is
+            // complete in the trash file; a record that fails raises, and the message stays.
+            retrievals_[num] = spamCode;
             msRemotePOP1.Retrieve(num);
-            journal_.Confirm(uniqueId);
         }
         msRemotePOP1.Delete(num);
-    } else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
+    } else if (spamCode == detect::spamcode::kDatabaseUpdate) {
         base::WriteLog("fc" + std::to_string(num));
         base::WriteLog("FC" + std::to_string(msRemotePOP1.MessageCount()));
         if (inTrash) {
@@ -357,50 +365,92 @@ void ClearingRun::NextInfoUpdated(int num)
             base::WriteLog("Already in the trash: message " + std::to_string(num + 1) + " (" + uniqueId + ")");
             msRemotePOP1.Delete(num);
         } else {
-            forgedUpdate_ = false;
-            currentUniqueId_ = uniqueId;
+            // Applied when it has arrived whole and carries the publisher's signature; a forged
+            // one is trashed and deleted then (MessageEnd).
+            retrievals_[num] = spamCode;
             msRemotePOP1.Retrieve(num);
-            // A forged update is in the trash by now, as any spam is before it is deleted.
-            if (forgedUpdate_) {
-                journal_.Confirm(uniqueId);
-                if (firstMeeting) {
-                    spamsThisRun_ += 1;
-                    s.spamTotal += 1;
-                }
-                ProgressStatus(num);
-                msRemotePOP1.Delete(num);
-            }
         }
     }
     if (num + 1 == msRemotePOP1.MessageCount())
         lastMessageReached_ = true;
 }
 
-void ClearingRun::UserMessageSave(std::string& contents)
+void ClearingRun::MessageBegin(int num)
 {
-    const RecordPlacing announce = [this](std::uint64_t offset, std::uint64_t length) {
-        journal_.Announce(currentUniqueId_, offset, length);
-    };
-    if (currentSpamCode_ > 0)
-        AppendTrashRecord(RemoveDotStuffing(contents), currentSpamCode_, announce);
-    else if (currentSpamCode_ == detect::spamcode::kDatabaseUpdate) {
-        const std::string message = RemoveDotStuffing(contents);
-        forgedUpdate_ = ApplyUpdateMessage(message);
-        if (forgedUpdate_) {
-            base::WriteLog("Forged database update: the message is spam");
-            AppendTrashRecord(message, detect::spamcode::kForgedUpdate, announce);
-        }
+    unstuff_ = DotStuffingRemover();
+    const auto found = retrievals_.find(num);
+    const int spamCode = found == retrievals_.end() ? 0 : found->second;
+    if (spamCode > 0)
+        trash_.Begin(spamCode);
+    updateText_.clear();
+    updateTooLarge_ = false;
+}
+
+void ClearingRun::MessagePiece(int num, std::string_view piece)
+{
+    const auto found = retrievals_.find(num);
+    const int spamCode = found == retrievals_.end() ? 0 : found->second;
+    if (spamCode > 0) {
+        trash_.Write(unstuff_(piece));
+    } else if (spamCode == detect::spamcode::kDatabaseUpdate && !updateTooLarge_) {
+        // No real update comes near this size; a larger one is not kept in memory.
+        updateTooLarge_ = updateText_.size() + piece.size() > kMaxUpdateMessageBytes;
+        if (updateTooLarge_)
+            std::string().swap(updateText_);
+        else
+            updateText_ += unstuff_(piece);
     }
+}
+
+void ClearingRun::MessageEnd(int num, bool complete)
+{
+    const auto found = retrievals_.find(num);
+    const int spamCode = found == retrievals_.end() ? 0 : found->second;
+    retrievals_.erase(num);
+    if (!complete) {
+        trash_.Abort();
+        std::string().swap(updateText_);
+        return;
+    }
+    if (spamCode > 0) {
+        const TrashRecordPlace place = trash_.Commit();
+        journal_.Add(static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : "", place);
+    } else if (spamCode == detect::spamcode::kDatabaseUpdate) {
+        const bool forged = updateTooLarge_ ? false : ApplyUpdateMessage(updateText_);
+        if (updateTooLarge_)
+            base::WriteLog("Update message not applied: message " + std::to_string(num + 1) + " is too large");
+        if (forged) {
+            // A forgery is spam: its record goes into the trash, and then it is deleted.
+            base::WriteLog("Forged database update: the message is spam");
+            trash_.Begin(detect::spamcode::kForgedUpdate);
+            trash_.Write(updateText_);
+            const TrashRecordPlace place = trash_.Commit();
+            journal_.Add(static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : "", place);
+            spamsThisRun_ += 1;
+            settings::Settings().spamTotal += 1;
+            ProgressStatus(num);
+            msRemotePOP1.Delete(num);
+        }
+        std::string().swap(updateText_);
+    }
+}
+
+void ClearingRun::MakeTrashDurable()
+{
+    // The journal after the trash: a journal line on disk whose record is not would name a
+    // message that is nowhere (the journal's load checks that too).
+    trash_.Sync();
+    journal_.Sync();
 }
 
 bool ClearingRun::ApplyUpdateMessage(const std::string& contents)
 {
     bool forged = false;
     const std::string dir = platform::ProgramDirectory();
-    const std::string staging = dir + base::kTrashStagingFileName;
-    base::WriteFileString(staging, contents);
     try {
-        msMessage1.LoadFromFile(staging);
+        std::istringstream stream(contents);
+        msMessage1.Clear();
+        msMessage1.LoadFromStream(stream);
         if (msMessage1.Attachments.Count() == 1) {
             // The attachment is saved under a name of ours: a name chosen by the sender could
             // replace spambase.dat or another of the program's files before it was checked.
@@ -418,7 +468,6 @@ bool ClearingRun::ApplyUpdateMessage(const std::string& contents)
         base::WriteLog("Update message not applied: " + std::string(e.what()));
     }
     msMessage1.DeleteTempFiles();
-    std::remove(staging.c_str());
     return forged;
 }
 

@@ -10,8 +10,10 @@
 #include "mime/msmsgcls.h"
 #include "net/mspop3.h"
 #include "run/trashjournal.h"
+#include "run/trashstore.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,6 +47,16 @@ std::string ProgressText(int number, int count, int spamsThisRun);
 // A message as the POP3 client delivers it keeps the server's dot-stuffing; the copy that goes
 // into the trash file must be the message itself.
 std::string RemoveDotStuffing(std::string_view message);
+
+// The same for a message that arrives in pieces: each piece comes out without the doubled dots,
+// whatever the places the message was cut at.
+class DotStuffingRemover {
+public:
+    std::string operator()(std::string_view piece);
+
+private:
+    bool lineStart_ = true;
+};
 
 // The header text handed to the classifier: every header line followed by CR LF.
 std::string HeaderTextOf(const net::TmsHeaders& headers);
@@ -147,7 +159,12 @@ public:
 private:
     void AttemptLoop();
     void NextInfoUpdated(int num);
-    void UserMessageSave(std::string& contents);
+    // A retrieved message as it arrives: into the trash for spam, collected for an update.
+    void MessageBegin(int num);
+    void MessagePiece(int num, std::string_view piece);
+    void MessageEnd(int num, bool complete);
+    // Before QUIT: every trash record of the run, and the journal, on disk.
+    void MakeTrashDurable();
     void InfoUpdated();
     void Closed();
     void FinishRun();
@@ -161,16 +178,19 @@ private:
     // What the run has already trashed (by the server's unique ids, where it has them), and
     // which messages its statistics have counted: a retried attempt meets them again.
     TrashJournal journal_;
+    TrashWriter trash_;
+    // The spam code of every message asked for and not yet arrived.
+    std::map<int, int> retrievals_;
+    DotStuffingRemover unstuff_;
+    std::string updateText_;
+    bool updateTooLarge_ = false;
     std::vector<std::string> uniqueIds_;
-    std::string currentUniqueId_; // of the message being retrieved for the trash
     std::set<std::string> counted_;
     net::TagRas* ras_ = nullptr;
     int attempts_ = 0;
     int spamsThisRun_ = 0;
-    int currentSpamCode_ = 0;
     bool lastMessageReached_ = false;
     bool updateArrived_ = false;
-    bool forgedUpdate_ = false; // the update message being retrieved is a forgery
     bool attemptLoopActive_ = false;
     bool runFinished_ = false;
     RunOutcome outcome_ = RunOutcome::NotRun;

@@ -5,14 +5,11 @@
 #include "base/readastr.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
-#include "run/trashstore.h"
 
 #include <cstdio>
 #include <fcntl.h>
-#include <map>
-#include <sys/stat.h>
+#include <sstream>
 #include <unistd.h>
-#include <vector>
 
 namespace run {
 
@@ -20,11 +17,10 @@ namespace {
 
 std::string journalPath() { return platform::ProgramDirectory() + base::kTrashJournalFileName; }
 
-// Appends the text; false when any step fails. Not forced to disk: a journal line lost with a
-// power failure only means that message is trashed once more, never that it is lost.
-bool appendText(const std::string& path, const std::string& text, bool replace)
+// Appends the text; false when any step fails.
+bool append(const std::string& path, const std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_APPEND), 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -32,49 +28,12 @@ bool appendText(const std::string& path, const std::string& text, bool replace)
     return ok;
 }
 
-struct Entry {
-    std::string id;
-    std::uint64_t offset = 0, length = 0;
-};
-
-// "<id> <offset> <length>"; false for anything else.
-bool parseEntry(const std::string& line, Entry& entry)
+// "id offset length hash", or nothing when the line is not one.
+bool parseLine(const std::string& line, std::string& id, TrashRecordPlace& place)
 {
-    const std::size_t a = line.find(' ');
-    const std::size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-    if (a == 0 || b == std::string::npos)
-        return false;
-    try {
-        std::size_t used = 0;
-        const std::string offset = line.substr(a + 1, b - a - 1), length = line.substr(b + 1);
-        entry.offset = std::stoull(offset, &used);
-        if (used != offset.size() || offset.empty() || offset[0] == '-')
-            return false;
-        entry.length = std::stoull(length, &used);
-        if (used != length.size() || length.empty() || length[0] == '-')
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    entry.id = line.substr(0, a);
-    return entry.length >= 4;
-}
-
-// True when trash.dat (open as fd, `size` bytes) holds a whole record at the entry's place.
-bool recordWhole(int fd, std::uint64_t size, const Entry& e)
-{
-    if (e.offset + e.length > size || e.offset + e.length < e.offset)
-        return false;
-    std::string head(kTrashSeparator.size() + 2, '\0');
-    const auto at = static_cast<off_t>(e.offset);
-    if (::pread(fd, head.data(), head.size(), at) != static_cast<ssize_t>(head.size()))
-        return false;
-    const std::string_view start = head.compare(0, 2, "\r\n") == 0 ? std::string_view(head).substr(2)
-                                                                     : std::string_view(head).substr(0, kTrashSeparator.size());
-    if (TrashSeparators(start) != std::vector<size_t>{0})
-        return false;
-    char tail[2];
-    return ::pread(fd, tail, 2, at + static_cast<off_t>(e.length) - 2) == 2 && tail[0] == '\r' && tail[1] == '\n';
+    std::istringstream in(line);
+    std::string rest;
+    return static_cast<bool>(in >> id >> place.offset >> place.length >> place.hash) && !(in >> rest);
 }
 
 } // namespace
@@ -83,7 +42,7 @@ void TrashJournal::Load(const std::string& mailbox)
 {
     mailbox_ = mailbox;
     ids_.clear();
-    started_ = false;
+    unsynced_ = false;
     std::string content;
     try {
         content = base::ReadFileString(journalPath());
@@ -94,79 +53,64 @@ void TrashJournal::Load(const std::string& mailbox)
     const std::vector<std::string> lines = platform::SplitLines(content);
     if (lines.empty() || lines.front() != mailbox_)
         return;
-    // A last line without its CR LF was cut short by a crash before its record was begun.
+    // A last line without its CR LF was cut short by a crash: it names no message for certain.
+    // A line whose record trash.dat no longer holds whole (not yet on disk when the crash came,
+    // or the file rewritten since) names none either.
     const bool lastComplete = content.size() >= 2 && content.compare(content.size() - 2, 2, "\r\n") == 0;
-    std::vector<Entry> entries;
+    std::string kept = mailbox_ + "\r\n";
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        Entry e;
-        if ((i + 1 < lines.size() || lastComplete) && parseEntry(lines[i], e))
-            entries.push_back(e);
+        std::string id;
+        TrashRecordPlace place;
+        if ((i + 1 < lines.size() || lastComplete) && parseLine(lines[i], id, place) && TrashHoldsRecord(place) &&
+            ids_.insert(id).second)
+            kept += lines[i] + "\r\n";
     }
-
-    const int fd = ::open(TrashFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    const bool readable = fd >= 0 && ::fstat(fd, &st) == 0;
-    std::vector<Entry> kept;
-    for (std::size_t i = 0; readable && i < entries.size(); ++i) {
-        bool overwritten = false;
-        for (std::size_t j = i + 1; j < entries.size() && !overwritten; ++j)
-            overwritten = entries[j].offset < entries[i].offset + entries[i].length;
-        if (!overwritten && recordWhole(fd, static_cast<std::uint64_t>(st.st_size), entries[i]))
-            kept.push_back(entries[i]);
-    }
-    if (fd >= 0)
-        ::close(fd);
-
-    // Written anew with what counts, so that a torn line or a withdrawn entry is gone before
-    // the next one is added.
-    std::string text = mailbox_ + "\r\n";
-    for (const Entry& e : kept) {
-        ids_.insert(e.id);
-        text += e.id + " " + std::to_string(e.offset) + " " + std::to_string(e.length) + "\r\n";
-    }
-    if (kept.size() != entries.size() || !lastComplete) {
-        if (!appendText(journalPath(), text, true)) {
+    if (kept.size() != content.size() || content.compare(0, kept.size(), kept) != 0) {
+        // Written anew with only what still counts, so that the next line starts a line of its own.
+        std::remove(journalPath().c_str());
+        if (!append(journalPath(), kept))
             base::WriteLog("Trash journal not written: " + journalPath());
-            ids_.clear();
-            return;
-        }
+        unsynced_ = true;
     }
-    started_ = true;
 }
 
 bool TrashJournal::Holds(const std::string& uniqueId) const { return !uniqueId.empty() && ids_.count(uniqueId) > 0; }
 
-void TrashJournal::Append(const std::string& text)
+void TrashJournal::Add(const std::string& uniqueId, const TrashRecordPlace& place)
 {
-    if (!started_) {
-        // The first entry for this mailbox: a journal of another mailbox is replaced.
-        if (!appendText(journalPath(), mailbox_ + "\r\n" + text, true)) {
-            base::WriteLog("Trash journal not written: " + journalPath());
-            return;
-        }
-        started_ = true;
+    if (uniqueId.empty() || !ids_.insert(uniqueId).second)
         return;
+    std::string text;
+    if (ids_.size() == 1) {
+        // The first id of this journal: a journal of another mailbox, or a torn one, is
+        // replaced.
+        std::remove(journalPath().c_str());
+        text = mailbox_ + "\r\n";
     }
-    if (!appendText(journalPath(), text, false))
+    text += uniqueId + " " + std::to_string(place.offset) + " " + std::to_string(place.length) + " " +
+            std::to_string(place.hash) + "\r\n";
+    if (!append(journalPath(), text))
         base::WriteLog("Trash journal not written: " + journalPath());
+    unsynced_ = true;
 }
 
-void TrashJournal::Announce(const std::string& uniqueId, std::uint64_t offset, std::uint64_t length)
+void TrashJournal::Sync()
 {
-    if (!uniqueId.empty())
-        Append(uniqueId + " " + std::to_string(offset) + " " + std::to_string(length) + "\r\n");
-}
-
-void TrashJournal::Confirm(const std::string& uniqueId)
-{
-    if (!uniqueId.empty())
-        ids_.insert(uniqueId);
+    if (!unsynced_)
+        return;
+    unsynced_ = false;
+    const int fd = ::open(journalPath().c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        base::WriteLog("Trash journal not forced to disk: " + journalPath());
 }
 
 void TrashJournal::Clear()
 {
     ids_.clear();
-    started_ = false;
+    unsynced_ = false;
     std::remove(journalPath().c_str());
 }
 

@@ -39,50 +39,16 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
-// Appends a complete record and forces it to disk. On any failure the file is cut back to its
-// previous length, so a half-written record never stays behind.
-void appendDurably(const std::string& path, const std::string& record, const RecordPlacing& placing)
+void syncDirectory()
 {
-    const bool existed = ::access(path.c_str(), F_OK) == 0;
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw TrashWriteError("Cannot open " + path + ": " + systemMessage(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        throw TrashWriteError("Cannot open " + path + ": " + systemMessage(err));
-    }
-    const off_t before = st.st_size;
-    // A record starts at a line start, or its separator would not be found: a file that ends
-    // without CR LF (a record cut short by a crash) gets one first. The torn bytes stay, as the
-    // end of the record they belong to.
-    char tail[2] = {'\r', '\n'};
-    if (before >= 2 && ::pread(fd, tail, 2, before - 2) != 2)
-        tail[0] = tail[1] = 0;
-    if (before == 1)
-        tail[0] = tail[1] = 0;
-    const bool lineStart = tail[0] == '\r' && tail[1] == '\n';
-    const std::string bytes = lineStart ? record : "\r\n" + record;
-    if (placing)
-        placing(static_cast<std::uint64_t>(before), bytes.size());
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        int err = errno;
-        if (::ftruncate(fd, before) == 0)
-            ::fsync(fd);
-        ::close(fd);
-        throw TrashWriteError("Cannot write to " + path + ": " + systemMessage(err));
-    }
-    if (::close(fd) != 0)
-        throw TrashWriteError("Cannot write to " + path + ": " + systemMessage(errno));
-    if (!existed) {
-        // A new file is only safe once its directory entry is on disk too.
-        int dir = ::open(platform::ProgramDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
+    const int dir = ::open(platform::ProgramDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        throw TrashWriteError("Cannot open " + platform::ProgramDirectory() + ": " + systemMessage(errno));
+    const bool ok = ::fsync(dir) == 0;
+    const int err = errno;
+    ::close(dir);
+    if (!ok)
+        throw TrashWriteError("Cannot write to " + platform::ProgramDirectory() + ": " + systemMessage(err));
 }
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -107,34 +73,175 @@ std::string TrashSeparatorLine(int spamCode)
            detect::SpamCodeText(spamCode) + " Status: ?";
 }
 
-void AppendTrashRecord(std::string_view message, int spamCode, const RecordPlacing& placing)
+std::uint64_t TrashHash(std::string_view bytes, std::uint64_t hash)
 {
-    const std::string staging = platform::ProgramDirectory() + base::kTrashStagingFileName;
-    std::FILE* f = base::OpenPrivateFile(staging, base::WriteMode::Replace);
-    if (!f)
-        throw TrashWriteError("Cannot create " + staging + ": " + systemMessage(errno));
-    bool ok = std::fwrite(message.data(), 1, message.size(), f) == message.size();
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok)
-        throw TrashWriteError("Cannot write to " + staging + ": " + systemMessage(err));
-    std::string text;
-    try {
-        text = base::ReadFileString(staging);
-    } catch (const base::FileError& e) {
-        throw TrashWriteError(e.what());
-    }
-    if (text.size() != message.size())
-        throw TrashWriteError("Cannot read back " + staging);
+    // FNV-1a, 64 bits.
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
 
-    if (spamCode > 0) {
-        appendDurably(TrashFilePath(), TrashSeparatorLine(spamCode) + "\r\n" + text + "\r\n", placing);
-        base::WriteLog("Spam detect code: " + std::to_string(spamCode) + "\r\n" + text + "\r\n");
+TrashWriter::~TrashWriter()
+{
+    try {
+        Abort();
+    } catch (const std::exception&) {
     }
-    std::remove(staging.c_str());
+}
+
+void TrashWriter::Fail(const std::string& what, int err)
+{
+    if (fd_ >= 0) {
+        if (::ftruncate(fd_, static_cast<off_t>(before_)) == 0)
+            ::fsync(fd_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    throw TrashWriteError(what + TrashFilePath() + ": " + systemMessage(err));
+}
+
+void TrashWriter::Put(std::string_view bytes)
+{
+    if (!writeAll(fd_, bytes))
+        Fail("Cannot write to ", errno);
+    written_ += bytes.size();
+    hash_ = TrashHash(bytes, hash_);
+}
+
+void TrashWriter::Begin(int spamCode)
+{
+    Abort();
+    const std::string path = TrashFilePath();
+    fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        throw TrashWriteError("Cannot open " + path + ": " + systemMessage(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw TrashWriteError("Cannot open " + path + ": " + systemMessage(err));
+    }
+    before_ = static_cast<std::uint64_t>(st.st_size);
+    unsynced_ = true;
+    // A record starts at a line start, or its separator would not be found: a file that ends
+    // without CR LF (a record cut short by a crash) gets one first. The torn bytes stay, as the
+    // end of the record they belong to.
+    char tail[2] = {'\r', '\n'};
+    if (before_ >= 2 && ::pread(fd_, tail, 2, static_cast<off_t>(before_ - 2)) != 2)
+        tail[0] = tail[1] = 0;
+    if (before_ == 1)
+        tail[0] = tail[1] = 0;
+    if (!(tail[0] == '\r' && tail[1] == '\n') && !writeAll(fd_, "\r\n"))
+        Fail("Cannot write to ", errno);
+    recordStart_ = before_ + ((tail[0] == '\r' && tail[1] == '\n') ? 0 : 2);
+    written_ = 0;
+    hash_ = kTrashHashStart;
+    spamCode_ = spamCode;
+    messageBytes_ = 0;
+    logged_.clear();
+    Put(TrashSeparatorLine(spamCode) + "\r\n");
+}
+
+void TrashWriter::Write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        return;
+    Put(bytes);
+    messageBytes_ += bytes.size();
+    if (logged_.size() < kLoggedMessageBytes)
+        logged_.append(bytes.substr(0, kLoggedMessageBytes - logged_.size()));
+}
+
+TrashRecordPlace TrashWriter::Commit()
+{
+    if (fd_ < 0)
+        throw TrashWriteError("No trash record is being written");
+    Put("\r\n");
+    const TrashRecordPlace place{recordStart_, written_, hash_};
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int err = errno;
+        const int again = ::open(TrashFilePath().c_str(), O_RDWR | O_CLOEXEC);
+        if (again >= 0) {
+            if (::ftruncate(again, static_cast<off_t>(before_)) == 0)
+                ::fsync(again);
+            ::close(again);
+        }
+        throw TrashWriteError("Cannot write to " + TrashFilePath() + ": " + systemMessage(err));
+    }
+    std::string log = "Spam detect code: " + std::to_string(spamCode_) + "\r\n" + logged_;
+    if (messageBytes_ > logged_.size())
+        log += "\r\n(the rest of the message is in the trash only)";
+    base::WriteLog(log + "\r\n");
+    std::string().swap(logged_);
+    return place;
+}
+
+void TrashWriter::Abort()
+{
+    if (fd_ < 0)
+        return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::ftruncate(fd, static_cast<off_t>(before_)) == 0)
+        ::fsync(fd);
+    ::close(fd);
+    std::string().swap(logged_);
+}
+
+void TrashWriter::Sync()
+{
+    if (!unsynced_)
+        return;
+    Abort();
+    const std::string path = TrashFilePath();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw TrashWriteError("Cannot open " + path + ": " + systemMessage(errno));
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok)
+        throw TrashWriteError("Cannot write to " + path + ": " + systemMessage(err));
+    // A new file, or one a review replaced, is only safe once its directory entry is on disk too.
+    syncDirectory();
+    unsynced_ = false;
+}
+
+void AppendTrashRecord(std::string_view message, int spamCode)
+{
+    if (spamCode <= 0)
+        return;
+    TrashWriter writer;
+    writer.Begin(spamCode);
+    writer.Write(message);
+    writer.Commit();
+    writer.Sync();
+}
+
+bool TrashHoldsRecord(const TrashRecordPlace& place)
+{
+    const int fd = ::open(TrashFilePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::uint64_t hash = kTrashHashStart;
+    std::vector<char> buffer(1 << 16);
+    std::uint64_t at = place.offset;
+    const std::uint64_t end = place.offset + place.length;
+    bool ok = place.length > 0;
+    while (ok && at < end) {
+        const auto want = static_cast<size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
+        const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+        ok = n > 0;
+        if (ok) {
+            hash = TrashHash(std::string_view(buffer.data(), static_cast<size_t>(n)), hash);
+            at += static_cast<std::uint64_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok && hash == place.hash;
 }
 
 std::vector<size_t> TrashSeparators(std::string_view text)

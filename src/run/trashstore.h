@@ -10,7 +10,6 @@
 #include "platform/Error.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,16 +33,71 @@ std::string TrashFilePath();
 // The separator line (without CR LF) for a record written now with this spam code.
 std::string TrashSeparatorLine(int spamCode);
 
-// Called for every message the run retrieves. The message is staged in the program directory
-// and read back; when the spam code is above 0 a record is appended to trash.dat and forced to
-// disk before this returns, and the message is written to the debug log. Throws
-// TrashWriteError (record not written, staging file kept) when any step fails.
+// Where a complete record lies in trash.dat, and a hash of its bytes, so that a later reader can
+// tell it is still there and whole.
+struct TrashRecordPlace {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t hash = 0;
+};
+
+// The hash of TrashRecordPlace over `bytes`, continuing from `hash` (start with kTrashHashStart).
+inline constexpr std::uint64_t kTrashHashStart = 14695981039346656037ull;
+std::uint64_t TrashHash(std::string_view bytes, std::uint64_t hash = kTrashHashStart);
+
+// The run's trash records, written straight into trash.dat piece by piece as a message arrives,
+// so that no message needs to be whole in memory. A record is complete in the file once Commit
+// has returned, and on disk once Sync has: a run calls Sync once, before QUIT lets the server
+// remove what the records hold. The file is opened for each record, so that a trash review that
+// rewrites the file meanwhile never loses a record to an old handle.
 //
-// `placing` (may be empty) is told where the record's bytes will go, before they are written:
-// the trash file's length before the append and the number of bytes appended (a leading CR LF
-// included), so that the trash journal can name the record before it exists.
-using RecordPlacing = std::function<void(std::uint64_t offset, std::uint64_t length)>;
-void AppendTrashRecord(std::string_view message, int spamCode, const RecordPlacing& placing = {});
+// Whatever fails leaves no part of the record behind: the file is cut back to its length before
+// the record (a missing CR LF added in front of it included), and TrashWriteError raised.
+class TrashWriter {
+public:
+    TrashWriter() = default;
+    ~TrashWriter();
+    TrashWriter(const TrashWriter&) = delete;
+    TrashWriter& operator=(const TrashWriter&) = delete;
+
+    // Starts a record of a message with this spam code (above 0): a file that does not end in
+    // CR LF (a record torn by a crash) gets CR LF first, then the separator line.
+    void Begin(int spamCode);
+    // Appends message bytes (dot-stuffing already removed).
+    void Write(std::string_view bytes);
+    // Ends the record, logs the message (its first kLoggedMessageBytes) and tells where it lies.
+    TrashRecordPlace Commit();
+    // Cuts an unfinished record back; nothing when none is open.
+    void Abort();
+    // Forces every record written since the last Sync to disk: trash.dat and its directory.
+    void Sync();
+    bool RecordOpen() const { return fd_ >= 0; }
+
+private:
+    [[noreturn]] void Fail(const std::string& what, int err);
+    void Put(std::string_view bytes);
+
+    int fd_ = -1;
+    std::uint64_t before_ = 0;       // the file's length before the record
+    std::uint64_t recordStart_ = 0;  // where the separator line begins
+    std::uint64_t written_ = 0;      // bytes of the record so far
+    std::uint64_t messageBytes_ = 0; // bytes of the message so far
+    std::uint64_t hash_ = kTrashHashStart;
+    int spamCode_ = 0;
+    std::string logged_;
+    bool unsynced_ = false;
+};
+
+// How much of a trashed message the debug log keeps.
+inline constexpr std::size_t kLoggedMessageBytes = 1 << 20;
+
+// One complete record of a message with a spam code above 0, appended and forced to disk before
+// this returns, the message logged; a spam code of 0 or below writes nothing. Throws
+// TrashWriteError (the file left as it was) when any step fails.
+void AppendTrashRecord(std::string_view message, int spamCode);
+
+// Whether trash.dat holds the complete record at this place (same bytes as when written).
+bool TrashHoldsRecord(const TrashRecordPlace& place);
 
 // Positions (0-based) of every separator in the text, in order.
 std::vector<size_t> TrashSeparators(std::string_view text);

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <utility>
 
 using namespace net;
 using namespace nettest;
@@ -146,85 +152,142 @@ TEST(Pop3Login, ResponseCodeTellsARefusedLoginFromOneThatMayPass)
     }
 }
 
-TEST(Pop3Info, ListSizesAndTopHeaders)
+TEST(Pop3Info, OneListForTheSizesThenTopHeadersInFlightTogetherWhenTheServerPipelines)
 {
-    ScriptedServer server(Then(LoginScript("+OK 3 900"),
-                               {Expect(), Send("+OK 1 1234\r\n"), Expect(), Send("+OK\r\nSubject: a\r\nX: 1\r\n\r\nbody\r\n.\r\n"),
-                                Expect(), Send("+OK 77\r\n"), Expect(), Send("+OK\r\nSubject: b\r\n\tfolded\r\n.\r\n"),
-                                Expect(), Send("+OK\r\n"), Expect(), Send("+OK\r\n.\r\n"), Expect(),
-                                Send("+OK bye\r\n")}));
-    Client client;
-    client.Server = server.Address();
-    std::vector<int> reported;
-    client.OnNextInfoUpdated = [&](TagSocket&, int i) { reported.push_back(i); };
-    client.UpdateInfo(); // KeepOpen false: QUIT at the end
-    ASSERT_EQ(client.Info().Count(), 3);
-    EXPECT_EQ(client.Info().Items(0).Size, 1234);
-    EXPECT_EQ(client.Info().Items(0).Headers, (TmsHeaders{"Subject: a", "X: 1"}));
-    EXPECT_EQ(client.Info().Items(1).Size, 77);
-    // No blank line: every line is a header line.
-    EXPECT_EQ(client.Info().Items(1).Headers, (TmsHeaders{"Subject: b", "\tfolded"}));
-    EXPECT_EQ(client.Info().Items(2).Size, 0); // LIST reply without a number
-    EXPECT_TRUE(client.Info().Items(2).Headers.empty());
-    EXPECT_EQ(reported, (std::vector<int>{0, 1, 2}));
-    EXPECT_FALSE(client.Connected());
-    const auto sent = server.Received();
-    EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.end()),
-              (std::vector<std::string>{"LIST 1", "TOP 1 1", "LIST 2", "TOP 2 1", "LIST 3", "TOP 3 1", "QUIT"}));
-}
-
-TEST(Pop3Info, ListReplyForAnotherMessageOrWithAnImpossibleSizeEndsTheRun)
-{
-    for (const char* list : {"+OK 2 120", "+OK 1 -5", "+OK 1 2147483648"}) {
-        SCOPED_TRACE(list);
-        ScriptedServer server(Then(LoginScript("+OK 2 240"), {Expect(), Send(std::string(list) + "\r\n")}));
+    // Without PIPELINING every TOP waits for its reply; with it the three go out before any
+    // reply, which this script only sends once it has read all three.
+    struct Case {
+        const char* capa;
+        std::vector<Step> tops;
+    } cases[] = {
+        {"-ERR unknown command\r\n",
+         {Expect(), Send("+OK\r\nSubject: a\r\nX: 1\r\n\r\nbody\r\n.\r\n"), Expect(), Send("+OK\r\nSubject: b\r\n\tfolded\r\n.\r\n"),
+          Expect(), Send("+OK\r\n.\r\n")}},
+        {"+OK\r\nUSER\r\nPIPELINING\r\n.\r\n",
+         {Expect(), Expect(), Expect(),
+          Send("+OK\r\nSubject: a\r\nX: 1\r\n\r\nbody\r\n.\r\n+OK\r\nSubject: b\r\n\tfolded\r\n.\r\n+OK\r\n.\r\n")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capa);
+        ScriptedServer server(Then(Then(LoginScript("+OK 3 900"), {Expect(), Send(c.capa), Expect(),
+                                                                   Send("+OK 3 messages\r\n1 1234\r\n2 77\r\n3\r\n.\r\n")}),
+                                   Then(c.tops, {Expect(), Send("+OK bye\r\n")})));
         Client client;
         client.Server = server.Address();
-        EXPECT_EQ(Raised<EPermanentError>([&] { client.UpdateInfo(); }),
-                  "The server " + server.Address() + " answered LIST 1 with: " + list);
+        std::vector<TmsHeaders> reported;
+        client.OnNextInfoUpdated = [&](TagSocket&, int i) {
+            EXPECT_EQ(i, static_cast<int>(reported.size()));
+            reported.push_back(client.Info().Items(i).Headers);
+        };
+        client.UpdateInfo(); // KeepOpen false: QUIT at the end
+        ASSERT_EQ(client.Info().Count(), 3);
+        EXPECT_EQ(client.Info().Items(0).Size, 1234);
+        EXPECT_EQ(client.Info().Items(1).Size, 77);
+        EXPECT_EQ(client.Info().Items(2).Size, 0); // LIST line without a size
+        // No blank line: every line is a header line. Nothing of a header stays after its report.
+        EXPECT_EQ(reported, (std::vector<TmsHeaders>{{"Subject: a", "X: 1"}, {"Subject: b", "\tfolded"}, {}}));
+        EXPECT_TRUE(client.Info().Items(0).Headers.empty());
+        EXPECT_FALSE(client.Connected());
+        const auto sent = server.Received();
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.end()),
+                  (std::vector<std::string>{"CAPA", "LIST", "TOP 1 1", "TOP 2 1", "TOP 3 1", "QUIT"}));
     }
 }
 
-TEST(Pop3Transfer, MessageShortOfItsSizeOrChangedSinceExaminedIsNeitherSavedNorDeleted)
+TEST(Pop3Info, ListNamingAnotherMessageOrAnImpossibleSizeEndsTheRun)
+{
+    for (const char* line : {"3 120", "0 120", "1 -5", "1 2147483648", "one 5"}) {
+        SCOPED_TRACE(line);
+        ScriptedServer server(Then(LoginScript("+OK 2 240"), {Expect(), Send("-ERR\r\n"), Expect(),
+                                                              Send("+OK\r\n" + std::string(line) + "\r\n.\r\n")}));
+        Client client;
+        client.Server = server.Address();
+        EXPECT_EQ(Raised<EPermanentError>([&] { client.UpdateInfo(); }),
+                  "The server " + server.Address() + " answered LIST with: " + line);
+    }
+}
+
+TEST(Pop3Transfer, MessageShortOfItsSizeIsNeitherSavedNorDeleted)
 {
     // Retrieved and deleted from the info handler, as a clearing run does. The body is 8 bytes
     // in 2 lines: a size up to 10 may count CR LF where LF was sent, 11 is short.
     const std::string body = "+OK\r\nM\r\n..d\r\n.\r\n";
     struct Case {
-        const char* examined; // the LIST replies when examined and at retrieval
-        const char* list;
+        const char* size;
         std::string error;
     } cases[] = {
-        {"+OK 1 10", "+OK 1 10", ""},
-        {"+OK 1 11", "+OK 1 11", "Message 1 arrived with 8 of its 11 bytes; it was left on the server"},
-        {"+OK 1 10", "+OK 1 9", "Message 1 changed on the server (10 bytes when examined, 9 now); it was left there"},
+        {"10", ""},
+        {"11", "Message 1 arrived with 8 of its 11 bytes; it was left on the server"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.list);
-        std::vector<Step> script = Then(LoginScript("+OK 1 10"), {Expect(), Send(std::string(c.examined) + "\r\n"), Expect(),
-                                                                  Send("+OK\r\nSubject: a\r\n.\r\n"), Expect(),
-                                                                  Send(std::string(c.list) + "\r\n")});
-        if (c.error.find("changed") == std::string::npos)
-            script = Then(script, {Expect(), Send(body), Expect(), Send("+OK\r\n")});
-        ScriptedServer server(script);
+        SCOPED_TRACE(c.size);
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(streamed ? "streamed" : "whole");
+            std::vector<Step> script = Then(LoginScript("+OK 1 10"),
+                                            {Expect(), Send("-ERR\r\n"), Expect(), Send("+OK\r\n1 " + std::string(c.size) + "\r\n.\r\n"),
+                                             Expect(), Send("+OK\r\nSubject: a\r\n.\r\n"), Expect(), Send(body)});
+            if (c.error.empty())
+                script = Then(script, {Expect(), Send("+OK\r\n")});
+            ScriptedServer server(script);
+            Client client;
+            client.Server = server.Address();
+            client.KeepOpen = true;
+            std::vector<std::string> saved;
+            std::string pieces;
+            std::vector<bool> ends;
+            if (streamed) {
+                client.OnMessageStream = {[&](int) { pieces.clear(); }, [&](int, std::string_view p) { pieces += p; },
+                                          [&](int, bool complete) {
+                                              ends.push_back(complete);
+                                              if (complete)
+                                                  saved.push_back(pieces);
+                                          }};
+            } else {
+                client.OnUserMessageSave = [&](TagSocket&, int, std::string& contents) { saved.push_back(contents); };
+            }
+            client.OnNextInfoUpdated = [&](TagSocket&, int i) {
+                client.Retrieve(i);
+                client.Delete(i);
+            };
+            if (c.error.empty()) {
+                EXPECT_NO_THROW(client.UpdateInfo());
+                EXPECT_EQ(saved, std::vector<std::string>{"M\r\n..d\r\n"});
+                EXPECT_EQ(server.Received().back(), "DELE 1");
+            } else {
+                EXPECT_EQ(Raised<ESocketError>([&] { client.UpdateInfo(); }), c.error);
+                EXPECT_TRUE(saved.empty());
+                EXPECT_NE(server.Received().back(), "DELE 1");
+            }
+            if (streamed)
+                EXPECT_EQ(ends, std::vector<bool>{c.error.empty()});
+        }
+    }
+}
+
+TEST(Pop3Transfer, QuitWaitsForWhatMustBeSafeAndARefusalSendsRsetInstead)
+{
+    for (const bool safe : {true, false}) {
+        SCOPED_TRACE(safe ? "made safe" : "cannot be made safe");
+        ScriptedServer server(Then(LoginScript("+OK 0 0"), {Expect(), Send("+OK\r\n")}));
         Client client;
         client.Server = server.Address();
-        client.KeepOpen = true;
-        std::vector<std::string> saved;
-        client.OnUserMessageSave = [&](TagSocket&, int, std::string& contents) { saved.push_back(contents); };
-        client.OnNextInfoUpdated = [&](TagSocket&, int i) {
-            client.Retrieve(i);
-            client.Delete(i);
+        client.Open();
+        client.OnQuitting = [&](TagSocket&) {
+            if (!safe)
+                throw std::runtime_error("records not on disk");
         };
-        if (c.error.empty()) {
-            EXPECT_NO_THROW(client.UpdateInfo());
-            EXPECT_EQ(saved, std::vector<std::string>{"M\r\n..d\r\n"});
-            EXPECT_EQ(server.Received().back(), "DELE 1");
-        } else {
-            EXPECT_EQ(Raised<ESocketError>([&] { client.UpdateInfo(); }), c.error);
-            EXPECT_TRUE(saved.empty());
-            EXPECT_NE(server.Received().back(), "DELE 1");
-        }
+        if (safe)
+            EXPECT_NO_THROW(client.Close());
+        else
+            EXPECT_THROW(client.Close(), std::runtime_error);
+        EXPECT_FALSE(client.Connected());
+        // The server reads the last line on its own thread, maybe after the client has gone.
+        for (int wait = 0; wait < 200 && server.Received().size() < 4; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto sent = server.Received();
+        ASSERT_EQ(sent.size(), 4u);
+        EXPECT_EQ(sent.back(), safe ? "QUIT" : "RSET");
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "QUIT"), safe ? 1 : 0);
     }
 }
 
@@ -249,12 +312,12 @@ TEST(Pop3Transfer, SavesToMessageDirectoryVerifiesIdsAndSwallowsRefusedDele)
 {
     testsupport::TempDir dir;
     const std::string top = "+OK\r\nMessage-ID: <a@x>\r\n\r\nb\r\n.\r\n";
-    ScriptedServer server(Then(LoginScript("+OK 1 10"),
-                               {Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top),                     // info pass
-                                Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top),                     // verify
-                                Expect(), Send("+OK 1 10\r\n"), Expect(), Send("+OK\r\nM\r\n..d\r\n.\r\n"), // retrieve
-                                Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top),                     // verify
-                                Expect(), Send("-ERR no such message\r\n"),                              // DELE
+    const std::vector<Step> info = {Expect(), Send("-ERR\r\n"), Expect(), Send("+OK\r\n1 10\r\n.\r\n"), Expect(), Send(top)};
+    ScriptedServer server(Then(Then(LoginScript("+OK 1 10"), info),
+                               {Expect(), Send(top),                                 // verify
+                                Expect(), Send("+OK\r\nM\r\n..d\r\n.\r\n"),          // retrieve
+                                Expect(), Send(top),                                 // verify
+                                Expect(), Send("-ERR no such message\r\n"),          // DELE
                                 Expect(), Send("+OK bye\r\n")}));
     Client client;
     client.Server = server.Address();
@@ -267,9 +330,7 @@ TEST(Pop3Transfer, SavesToMessageDirectoryVerifiesIdsAndSwallowsRefusedDele)
     EXPECT_EQ(testsupport::Slurp(dir.file("msg_0.eml")), "M\r\n..d\r\n"); // dot-stuffing kept
     EXPECT_EQ(server.Received().back(), "QUIT");
 
-    ScriptedServer changed(Then(LoginScript("+OK 1 10"),
-                                {Expect(), Send("+OK 1 10\r\n"), Expect(), Send(top), Expect(), Send("+OK 1 10\r\n"),
-                                 Expect(), Send("+OK\r\nMessage-ID: <b@x>\r\n.\r\n")}));
+    ScriptedServer changed(Then(Then(LoginScript("+OK 1 10"), info), {Expect(), Send("+OK\r\nMessage-ID: <b@x>\r\n.\r\n")}));
     Client other;
     other.Server = changed.Address();
     other.KeepOpen = true;
@@ -368,12 +429,17 @@ TEST_F(Pop3Dovecot, InfoPassRetrieveAndDeleteOverPlaintextPop3sAndStls)
         client.KeepOpen = true;
         std::vector<std::string> saved;
         client.OnUserMessageSave = [&](TagSocket&, int, std::string& m) { saved.push_back(m); };
+        TmsHeaders second;
+        client.OnNextInfoUpdated = [&](TagSocket&, int i) {
+            if (i == 1)
+                second = client.Info().Items(i).Headers;
+        };
         client.UpdateInfo();
         EXPECT_EQ(client.TlsActive(), c.mode != TlsMode::None);
+        EXPECT_TRUE(client.Pipelining());
         ASSERT_EQ(client.MessageCount(), 3);
         ASSERT_EQ(client.Info().Count(), 3);
-        EXPECT_EQ(client.Info().Items(1).Headers,
-                  (TmsHeaders{"From: b@example.org", "Subject: dots", "Message-ID: <2@example.org>"}));
+        EXPECT_EQ(second, (TmsHeaders{"From: b@example.org", "Subject: dots", "Message-ID: <2@example.org>"}));
         EXPECT_GT(client.Info().Items(0).Size, 60);
         client.Retrieve(1);
         ASSERT_EQ(saved.size(), 1u);
@@ -406,6 +472,98 @@ TEST_F(Pop3Dovecot, DeleteInTheInfoHandlerRemovesTheMessageAtQuit)
     const auto left = server_->MessageFiles("alice");
     ASSERT_EQ(left.size(), 2u);
     EXPECT_NE(testsupport::Slurp(left[0]).find("Subject: dots"), std::string::npos);
+}
+
+TEST(Pop3DovecotPipelined, EventsKeepTheirOrderAndLargeRepliesStreamOrAreCut)
+{
+    if (auto reason = DovecotServer::SkipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    // More messages than the window holds; every third one retrieved and deleted as it is
+    // reported. Message 10 has a 3 MB header (kept to its first 1 MB), message 20 a 2 MB body
+    // of dot lines (arriving in pieces, whole).
+    constexpr int kCount = 80;
+    std::vector<std::string> messages;
+    for (int n = 0; n < kCount; ++n) {
+        std::string m = "From: n" + std::to_string(n) + "@example.org\nSubject: message " + std::to_string(n) + "\n";
+        if (n == 10)
+            for (int k = 0; k < 60000; ++k)
+                m += "X-Pad: " + std::string(44, 'p') + "\n";
+        m += "\nbody of " + std::to_string(n) + "\n";
+        if (n == 20)
+            for (int k = 0; k < 50000; ++k)
+                m += ".line " + std::to_string(k) + " with a leading dot\n";
+        messages.push_back(m);
+    }
+    DovecotServer server({{"alice", "secret", messages}});
+    Client client;
+    client.Server = "127.0.0.1:" + std::to_string(server.Pop3Port());
+    client.KeepOpen = true;
+    std::vector<std::string> events;
+    std::string arriving;
+    std::size_t largestPiece = 0;
+    std::map<int, std::string> saved;
+    client.OnMessageStream = {[&](int i) { events.push_back("begin " + std::to_string(i)); },
+                              [&](int, std::string_view p) {
+                                  arriving += p;
+                                  largestPiece = std::max(largestPiece, p.size());
+                              },
+                              [&](int i, bool complete) {
+                                  events.push_back("end " + std::to_string(i));
+                                  EXPECT_TRUE(complete);
+                                  saved[i] = std::exchange(arriving, {});
+                              }};
+    client.OnDeleting = [&](TagSocket&, int i) { events.push_back("dele " + std::to_string(i)); };
+    std::size_t header10 = 0;
+    client.OnNextInfoUpdated = [&](TagSocket&, int i) {
+        events.push_back("info " + std::to_string(i));
+        for (const std::string& line : client.Info().Items(i).Headers)
+            header10 += i == 10 ? line.size() + 2 : 0;
+        if (i % 3 == 0 || i == 20) {
+            client.Retrieve(i);
+            client.Delete(i);
+        }
+    };
+    client.UpdateInfo();
+    EXPECT_TRUE(client.Pipelining());
+    EXPECT_LE(header10, kMaxHeaderBytes + 2);
+    EXPECT_GT(header10, kMaxHeaderBytes - 100);
+    EXPECT_LE(largestPiece, static_cast<std::size_t>(kDataChunk));
+    // Headers reported in order; each message's data after its report, its DELE after its data.
+    int nextInfo = 0;
+    int lastEnded = -1;
+    std::set<int> ended;
+    for (const std::string& e : events) {
+        const int n = std::stoi(e.substr(e.find(' ') + 1));
+        if (e.rfind("info", 0) == 0)
+            EXPECT_EQ(n, nextInfo++);
+        else if (e.rfind("begin", 0) == 0)
+            EXPECT_LT(n, nextInfo);
+        else if (e.rfind("end", 0) == 0) {
+            EXPECT_GT(n, lastEnded);
+            lastEnded = n;
+            ended.insert(n);
+        } else
+            EXPECT_TRUE(ended.count(n)) << "DELE " << n << " before its data";
+    }
+    EXPECT_EQ(nextInfo, kCount);
+    ASSERT_EQ(saved.size(), 28u);
+    std::string expected20;
+    for (const char c : messages[20]) {
+        if (c == '\n')
+            expected20 += "\r\n";
+        else
+            expected20 += c;
+    }
+    std::string stuffed;
+    for (std::size_t at = 0; at < expected20.size();) {
+        const std::size_t end = expected20.find("\r\n", at) + 2;
+        stuffed += (expected20[at] == '.' ? "." : "") + expected20.substr(at, end - at);
+        at = end;
+    }
+    EXPECT_EQ(saved[20].size(), stuffed.size());
+    EXPECT_TRUE(saved[20] == stuffed);
+    client.Close();
+    EXPECT_EQ(server.MessageFiles("alice").size(), static_cast<std::size_t>(kCount - 28));
 }
 
 TEST_F(Pop3Dovecot, RefusedPasswordGivesTheServersLine)

@@ -1,12 +1,9 @@
-// The trash journal read back after the states a crash, a failed append or another mailbox can
-// leave it and the trash file in: an entry counts only when the trash shows its record whole.
+// The trash journal read back after the states a crash or another mailbox can leave it in.
 
 #include "run/trashjournal.h"
 
 #include "TestSupport.h"
-#include "run/trashstore.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using testsupport::Slurp;
@@ -14,95 +11,67 @@ using testsupport::Spit;
 
 namespace {
 
-const std::string kMailbox = "pop.example.org alice";
-
-// Appends a record for each message in turn and returns their journal lines.
-std::string trashed(const std::string& id, const std::string& message)
+// A journal line for a record of trash.dat, as the run writes it.
+std::string line(const std::string& id, const run::TrashRecordPlace& p)
 {
-    std::string line;
-    run::AppendTrashRecord(message, 51, [&](std::uint64_t offset, std::uint64_t length) {
-        line = id + " " + std::to_string(offset) + " " + std::to_string(length) + "\r\n";
-    });
-    return line;
+    return id + " " + std::to_string(p.offset) + " " + std::to_string(p.length) + " " + std::to_string(p.hash) + "\r\n";
+}
+
+run::TrashRecordPlace place(const std::string& trash, const std::string& record)
+{
+    const auto at = trash.find(record);
+    return {at, record.size(), run::TrashHash(record)};
 }
 
 } // namespace
 
-TEST(TrashJournalTest, CountsOnlyEntriesWhoseRecordTheTrashShowsWhole)
+TEST(TrashJournalTest, NamesOnlyMessagesWhoseRecordTheTrashHoldsWhole)
 {
-    const std::string a = "Subject: a\r\n\r\nfirst\r\n", b = "Subject: b\r\n\r\nsecond, longer\r\n";
+    const std::string recordA = "X-Sorrelind-Inserted: 1/2/2026 10:00:00 Spam code: 1 Status: ?\r\nSubject: a\r\n\r\n";
+    const std::string recordB = "X-Sorrelind-Inserted: 1/2/2026 10:00:01 Spam code: 1 Status: ?\r\nSubject: b\r\n\r\n";
+    const std::string trash = recordA + recordB;
+    const std::string header = "pop.example.org alice\r\n";
+    const std::string a = line("A", place(trash, recordA));
+    const std::string b = line("B", place(trash, recordB));
     struct Case {
         const char* name;
-        std::string expected; // the ids that must count, in order
-        std::function<std::string(testsupport::ProgramDirScope&)> make; // writes trash.dat, returns the journal
+        std::string trash, journal;
+        bool holdsA, holdsB;
     } cases[] = {
-        {"both records whole", "AB", [&](auto&) {
-             std::string journal = kMailbox + "\r\n" + trashed("A", a);
-             return journal + trashed("B", b);
-         }},
-        {"another mailbox", "", [&](auto&) {
-             std::string journal = "pop.example.org bob\r\n" + trashed("A", a);
-             return journal + trashed("B", b);
-         }},
-        {"journal line torn before its record was begun", "A",
-         [&](auto&) {
-             const std::string line = trashed("A", a);
-             return kMailbox + "\r\n" + line + "B 9";
-         }},
-        {"record cut short by a crash", "A",
-         [&](auto& dir) {
-             std::string journal = kMailbox + "\r\n" + trashed("A", a);
-             journal += trashed("B", b);
-             std::filesystem::resize_file(dir.file("trash.dat"), std::filesystem::file_size(dir.file("trash.dat")) - 3);
-             return journal;
-         }},
-        {"failed append cut back, a longer record in its place", "AC",
-         [&](auto& dir) {
-             // C's record begins with B's, so that B's place shows a separator at its start and
-             // CR LF at its end: only the later entry inside it tells that B was cut back.
-             const std::string journal = kMailbox + "\r\n" + trashed("A", a);
-             const auto before = std::filesystem::file_size(dir.file("trash.dat"));
-             const std::string failed = trashed("B", b);
-             std::filesystem::resize_file(dir.file("trash.dat"), before);
-             return journal + failed + trashed("C", b + "\r\nand more\r\n"); // C's line is made after the cut
-         }},
-        {"no trash file", "",
-         [&](auto& dir) {
-             const std::string journal = kMailbox + "\r\n" + trashed("A", a);
-             std::filesystem::remove(dir.file("trash.dat"));
-             return journal;
-         }},
-        {"lines that are no entries", "A",
-         [&](auto&) { return kMailbox + "\r\nB\r\nB -1 40\r\nB 0 x\r\n" + trashed("A", a); }},
+        {"own mailbox", trash, header + a + b, true, true},
+        {"another mailbox", trash, "pop.example.org bob\r\n" + a + b, false, false},
+        {"last line torn", trash, header + a + b.substr(0, b.size() - 3), true, false},
+        {"record B not on disk", recordA, header + a + b, true, false},
+        {"record B torn", trash.substr(0, trash.size() - 4), header + a + b, true, false},
+        {"trash rewritten since", recordB + recordA, header + a + b, false, false},
+        {"line without its place", trash, header + "A\r\n" + b, false, true},
+        {"header only", trash, header, false, false},
+        {"empty file", trash, "", false, false},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         testsupport::ProgramDirScope dir;
-        Spit(dir.file("trash.jnl"), k.make(dir));
+        Spit(dir.file("trash.dat"), c.trash);
+        Spit(dir.file("trash.jnl"), c.journal);
         run::TrashJournal journal;
-        journal.Load(kMailbox);
-        std::string held;
-        for (const char* id : {"A", "B", "C"})
-            if (journal.Holds(id))
-                held += id;
-        EXPECT_EQ(held, k.expected) << Slurp(dir.file("trash.jnl"));
+        journal.Load("pop.example.org alice");
+        EXPECT_EQ(journal.Holds("A"), c.holdsA);
+        EXPECT_EQ(journal.Holds("B"), c.holdsB);
         EXPECT_FALSE(journal.Holds(""));
 
-        // What is added afterwards starts a line of its own, under this mailbox's name, and the
-        // entries that did not count are gone.
-        run::AppendTrashRecord("Subject: d\r\n\r\nfourth\r\n", 51, [&](std::uint64_t offset, std::uint64_t length) {
-            journal.Announce("D", offset, length);
-        });
-        journal.Confirm("D");
-        EXPECT_TRUE(journal.Holds("D"));
+        // What is added afterwards starts a line of its own, under this mailbox's name.
+        const std::string recordC = "X-Sorrelind-Inserted: 1/2/2026 10:00:02 Spam code: 1 Status: ?\r\nSubject: c\r\n\r\n";
+        Spit(dir.file("trash.dat"), Slurp(dir.file("trash.dat")) + recordC);
+        journal.Add("C", place(Slurp(dir.file("trash.dat")), recordC));
+        journal.Sync();
         run::TrashJournal reread;
-        reread.Load(kMailbox);
-        EXPECT_TRUE(reread.Holds("D")) << Slurp(dir.file("trash.jnl"));
-        for (const char* id : {"A", "B", "C"})
-            EXPECT_EQ(reread.Holds(id), k.expected.find(id) != std::string::npos) << id;
+        reread.Load("pop.example.org alice");
+        EXPECT_TRUE(reread.Holds("C")) << Slurp(dir.file("trash.jnl"));
+        EXPECT_EQ(reread.Holds("A"), c.holdsA);
+        EXPECT_EQ(reread.Holds("B"), c.holdsB);
 
         journal.Clear();
-        reread.Load(kMailbox);
-        EXPECT_FALSE(reread.Holds("D"));
+        reread.Load("pop.example.org alice");
+        EXPECT_FALSE(reread.Holds("C"));
     }
 }
