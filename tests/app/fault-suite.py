@@ -236,8 +236,8 @@ class CuttingProxy:
     mid-TOP (part of a TOP reply forwarded), mid-RETR (part of the large message forwarded),
     after DELE (its reply forwarded), before QUIT (QUIT not forwarded). Later connections pass."""
 
-    def __init__(self, target_port, stage):
-        self.target, self.stage = target_port, stage
+    def __init__(self, target_port, stage, at_cut=None):
+        self.target, self.stage, self.at_cut = target_port, stage, at_cut
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
         self.connections = 0
@@ -278,6 +278,9 @@ class CuttingProxy:
                     line, buffered = buffered.split(b"\r\n", 1)
                     verb = line.split(b" ")[0].upper()
                     if first and self.stage == "before-quit" and verb == b"QUIT":
+                        return self.close(client, server)
+                    if first and self.stage.startswith("kill-at-") and verb == self.stage[8:].upper().encode():
+                        self.at_cut()
                         return self.close(client, server)
                     state["last"] = verb
                     state["reply_bytes"] = 0
@@ -345,6 +348,37 @@ def scenario_cut(work, rng):
             server.stop()
 
 
+def scenario_kill_before_quit(work, rng):
+    """kill -9 when the run sends its first DELE, and when it sends QUIT (neither passed on): the
+    server keeps every message, the trash holds whole records (or the torn part of the one being
+    written), and the next run clears the mailbox trashing nothing twice."""
+    for stage in ("kill-at-dele", "kill-at-quit"):
+        messages = mailbox()
+        # A server of its own per stage: Dovecot's index of an earlier mailbox must not be met.
+        stage_work = os.path.join(work, stage)
+        os.makedirs(stage_work)
+        os.chmod(stage_work, 0o755)
+        server = Server(stage_work, messages)
+        running = {}
+        proxy = CuttingProxy(server.port, stage, at_cut=lambda: running["p"].kill())
+        try:
+            home = Home(stage_work, "home", proxy.port)
+            running["p"] = home.start()
+            running["p"].wait(90)
+            if not proxy.cut:
+                raise Failure("%s: the run ended before the kill\n%s" % (stage, home.log()[-2000:]))
+            on_server = server.messages()
+            if sorted(on_server) != sorted(m for m, _ in messages):
+                raise Failure("%s: the server holds %d of %d messages" % (stage, len(on_server), len(messages)))
+            check_torn_only(messages, home, stage)
+            records = len(trash_records(home.dir))
+            finish(messages, server, home, stage)
+            print("  %s: %d records in the trash at the kill" % (stage, records))
+        finally:
+            proxy.stop()
+            server.stop()
+
+
 def scenario_full_disk(work, rng):
     """The program directory on a small file system that fills up while the large spam is being
     put into the trash: the run says so and ends, nothing is lost; with room again, the next run
@@ -405,7 +439,7 @@ def scenario_torn_tail(work, rng):
         server.stop()
 
 
-SCENARIOS = {"kill": scenario_kill, "cut": scenario_cut, "full-disk": scenario_full_disk,
+SCENARIOS = {"kill": scenario_kill, "cut": scenario_cut, "kill-before-quit": scenario_kill_before_quit, "full-disk": scenario_full_disk,
              "overlap": scenario_overlap, "torn-tail": scenario_torn_tail}
 
 
