@@ -33,7 +33,7 @@ namespace net {
 inline constexpr std::uint16_t kPop3Port = 110;
 inline constexpr const char* kPop3Service = "pop3";
 // Commands of the info pass in flight at once when the server offers PIPELINING.
-inline constexpr std::size_t kPipelineWindow = 32;
+inline constexpr std::size_t kPipelineWindow = 128;
 // The part of a TOP reply kept for classifying; the rest of a longer reply is read and dropped.
 inline constexpr std::size_t kMaxHeaderBytes = 1 << 20;
 

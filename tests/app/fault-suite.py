@@ -298,7 +298,7 @@ class CuttingProxy:
                     break
                 if first and not self.cut:
                     last = state["last"]
-                    if self.stage == "mid-top" and last == b"TOP" and state["tops"] == 4:
+                    if self.stage == "mid-top" and last == b"TOP" and state["tops"] >= 4:
                         client.sendall(data[: max(1, len(data) // 2)])
                         return self.close(client, server)
                     if self.stage == "mid-retr" and last == b"RETR" and state["reply_bytes"] + len(data) > 300_000:
@@ -321,10 +321,13 @@ def scenario_cut(work, rng):
     finishes the clearing."""
     for stage in ("mid-top", "mid-retr", "after-dele", "before-quit"):
         messages = mailbox()
-        server = Server(os.path.join(work, stage), messages)
+        stage_work = os.path.join(work, stage)
+        os.makedirs(stage_work)
+        os.chmod(stage_work, 0o755)
+        server = Server(stage_work, messages)
         proxy = CuttingProxy(server.port, stage)
         try:
-            home = Home(work, "home-cut-" + stage, proxy.port)
+            home = Home(stage_work, "home", proxy.port)
             if stage == "before-quit":
                 # The run's own next attempt, after its wait, completes the clearing.
                 status = home.run(timeout=90)
