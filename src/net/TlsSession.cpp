@@ -75,6 +75,15 @@ bool IsDottedAddress(const std::string& host) { return WINSOCK(inet_addr)(host.c
 
 } // namespace
 
+std::string PrintableFirstLine(std::string_view bytes, std::size_t limit)
+{
+    std::string line(bytes.substr(0, std::min(limit, bytes.find_first_of("\r\n"))));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            c = '?';
+    return line;
+}
+
 TlsSession::TlsSession(SocketHandle socket, const std::string& host, const std::string& caFile)
     : host_(host), wire_{socket, {}, true}
 {
@@ -145,11 +154,8 @@ TlsSession::Step TlsSession::Handshake()
                 break;
             start.append(more, static_cast<std::size_t>(n));
         }
-        std::string line = start.substr(0, start.find_first_of("\r\n"));
-        for (char& c : line)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
-                c = '?';
-        throw ESocketError("TLS handshake with " + host_ + " failed: the server answered in plaintext: " + line);
+        throw ESocketError("TLS handshake with " + host_ + " failed: the server answered in plaintext: " +
+                           PrintableFirstLine(start, kKeptStart));
     }
     throw ESocketError("TLS handshake with " + host_ + " failed: " + OpenSslReason());
 }

@@ -6,11 +6,16 @@
 #include "net/agwsock.h"
 
 #include <string>
+#include <string_view>
 
 struct ssl_st;
 struct ssl_ctx_st;
 
 namespace net {
+
+// The first line of bytes a peer sent, without its line end, every byte outside printable ASCII
+// shown as '?', at most `limit` bytes: fit to be quoted in a message.
+std::string PrintableFirstLine(std::string_view bytes, std::size_t limit);
 
 class TlsSession {
 public:

@@ -22,6 +22,8 @@ constexpr int kHostNameBuffer = 512;
 constexpr char kTerminator[] = "\r\n.\r\n";
 // The bytes of a data block held back until the next receive: one fewer than the terminator.
 constexpr std::size_t kHeldBack = sizeof(kTerminator) - 2;
+// Bytes of an unprotected reply quoted in the error that ends the session.
+constexpr std::size_t kShownUnprotected = 200;
 
 std::string Dotted(std::uint32_t netOrder)
 {
@@ -360,10 +362,12 @@ void TagSocket::StartTls()
         // Bytes that came before the handshake came unprotected: whoever sits on the path may
         // have sent them to answer the first commands of the secured session. The session is
         // dropped so that none of them is ever handed out.
+        // Their first line is shown: a server that refuses TLS after agreeing to it says why there.
         const std::size_t count = inBuffer_.size() - inPos_;
+        const std::string first = PrintableFirstLine(std::string_view(inBuffer_).substr(inPos_), kShownUnprotected);
         Disconnect();
         RaiseMessage("The server " + Server + " sent " + std::to_string(count) +
-                     " unprotected bytes before the TLS handshake; the connection was closed");
+                     " unprotected bytes before the TLS handshake; the connection was closed. They began: " + first);
     }
     try {
         tls_ = std::make_unique<TlsSession>(socket_, HostPart(), CAFile);

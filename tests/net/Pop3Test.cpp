@@ -359,9 +359,19 @@ TEST(Pop3Tls, BytesAfterTheStlsReplyEndTheSessionUnread)
     client.Security = TlsMode::StartTls;
     client.Server = server.Address();
     EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }),
-              "The server " + server.Address() + " sent 19 unprotected bytes before the TLS handshake; the connection was closed");
+              "The server " + server.Address() + " sent 19 unprotected bytes before the TLS handshake; the connection was closed. They began: +OK");
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA", "STLS"}));
+
+    // Agreed and refused in one go: the refusal is shown, whatever else came with it.
+    ScriptedServer refusing({Send("+OK ready\r\n"), Expect(), Send("+OK\r\nSTLS\r\n.\r\n"), Expect(),
+                             Send("+OK\r\n-ERR TLS not available\x1b[2J\r\n")});
+    Client other;
+    other.Security = TlsMode::StartTls;
+    other.Server = refusing.Address();
+    EXPECT_EQ(Raised<ESocketError>([&] { other.Open(); }),
+              "The server " + refusing.Address() +
+                  " sent 28 unprotected bytes before the TLS handshake; the connection was closed. They began: -ERR TLS not available?[2J");
 }
 
 TEST(Pop3Tls, PlaintextReplyWhereTheHandshakeShouldStartIsShown)
