@@ -1,6 +1,7 @@
-// Whole clearing runs against a real POP3 server (Dovecot on loopback): what stays on the
-// server, what goes into the trash file, the statistics, update messages, refused passwords,
-// unreachable servers and Cancel. The run's steps are driven without a window; the window's own
+// Whole clearing runs against a real POP3 server (Dovecot on loopback, and a second one,
+// Mailutils, over every transport): what stays on the server, what goes into the trash file, the
+// statistics, update messages, refused passwords, logins that must wait, unreachable servers and
+// Cancel. The run's steps are driven without a window; the window's own
 // part (password prompt, close box) is driven offscreen.
 
 #include "run/ClearingRun.h"
@@ -9,6 +10,7 @@
 #include "CuttingProxy.h"
 #include "DatabaseBuilder.h"
 #include "DovecotServer.h"
+#include "MailutilsServer.h"
 #include "PublisherKey.h"
 #include "ScriptedServer.h"
 #include "TestSupport.h"
@@ -42,6 +44,7 @@
 
 using testsupport::Boxes;
 using testsupport::DovecotServer;
+using testsupport::MailutilsServer;
 using testsupport::Slurp;
 using testsupport::Spit;
 
@@ -99,9 +102,12 @@ unsigned short closedPort()
 
 class ClearingRunTest : public ::testing::Test {
 protected:
+    // Why the fixture's server cannot run here; empty when it can.
+    virtual std::string skipReason() { return DovecotServer::SkipReason(); }
+
     void SetUp() override
     {
-        if (auto reason = DovecotServer::SkipReason(); !reason.empty())
+        if (auto reason = skipReason(); !reason.empty())
             GTEST_SKIP() << reason;
         std::filesystem::copy_file(std::string(SORRELIND_BINARY_DIR) + "/spambase.dat", dir_.file("spambase.dat"));
         detect::ClearHeldDatabaseSequence();
@@ -119,11 +125,13 @@ protected:
         run::Hooks() = {};
     }
 
-    void writeSettings(const std::string& server, const std::string& password, const std::string& caFile = "")
+    void writeSettings(const std::string& server, const std::string& password, const std::string& caFile = "",
+                       const std::string& login = "alice", const std::string& security = settings::kSecurityDefault)
     {
         auto ini = settings::SettingsProfile();
         ini.WriteString(settings::kDefaultSection, settings::kPOP3ServerAddress, server);
-        ini.WriteString(settings::kDefaultSection, settings::kLogin, "alice");
+        ini.WriteString(settings::kDefaultSection, settings::kLogin, login);
+        ini.WriteString(settings::kDefaultSection, settings::kSecurity, security);
         ini.WriteString(settings::kDefaultSection, settings::kPassword, password);
         ini.WriteString(settings::kDefaultSection, settings::kConnection, settings::kNoDialUpConnection);
         ini.WriteString(settings::kDefaultSection, settings::kCAFile, caFile);
@@ -136,7 +144,7 @@ protected:
         if (loadSettings)
             settings::LoadSettings();
         run_.ErrorShowSeconds = 0.01;
-        run_.RetryWaitSeconds = 0.01;
+        run_.RetryWaitSeconds = retryWaitSeconds_;
         run_.LockWaitSeconds = lockWaitSeconds_;
         run_.Events.status = [this](const std::string& text) {
             statuses_.push_back(text);
@@ -169,7 +177,21 @@ protected:
         return found;
     }
 
+    // The messages the trash file holds, each without its separator line.
+    std::vector<std::string> trashedMessages()
+    {
+        run::TrashStore trash;
+        trash.LoadTrash();
+        std::vector<std::string> messages;
+        for (int k = 1; k <= trash.recordCount(); ++k) {
+            const std::string record = trash.RecordText(k);
+            messages.push_back(record.substr(record.find("\r\n") + 2));
+        }
+        return messages;
+    }
+
     testsupport::ProgramDirScope dir_;
+    double retryWaitSeconds_ = 0.01;
     run::ClearingRun run_;
     std::vector<std::string> statuses_;
     std::function<void(const std::string&)> onStatus_;
@@ -471,6 +493,8 @@ TEST_F(ClearingRunTest, LoginThatMayPassIsRetriedAndABogusCountEndsTheRun)
          "-ERR [IN-USE] Mailbox locked, password not checked", static_cast<size_t>(run::kRunAttempts)},
         {{nettest::Send("-ERR [SYS/TEMP] Try again later\r\n")}, "-ERR [SYS/TEMP] Try again later",
          static_cast<size_t>(run::kRunAttempts)},
+        {{nettest::Send("-ERR [LOGIN-DELAY] Minimum time between logins is 60 s\r\n")},
+         "-ERR [LOGIN-DELAY] Minimum time between logins is 60 s", static_cast<size_t>(run::kRunAttempts)},
         {{nettest::Send("+OK\r\n"), nettest::Expect(), nettest::Send("+OK 4294967298 320\r\n")},
          "gave an impossible message count: +OK 4294967298 320", 1},
     };
@@ -630,4 +654,77 @@ TEST_F(ClearingRunTest, UntrustedCertificateEndsTheAttemptsAtOnce)
     ASSERT_EQ(Boxes().shown.size(), 1u);
     EXPECT_NE(Boxes().shown[0].text.find("is not trusted"), std::string::npos) << Boxes().shown[0].text;
     EXPECT_EQ(serverMessages(server).size(), 2u);
+}
+
+// ---- a second real server ----------------------------------------------------------------------
+
+namespace {
+
+class MailutilsRunTest : public ClearingRunTest {
+protected:
+    std::string skipReason() override { return MailutilsServer::SkipReason(); }
+};
+
+} // namespace
+
+TEST_F(MailutilsRunTest, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpamOverEveryTransport)
+{
+    const std::vector<std::string> mailbox = {kHam, fixture("spam-personals-webcam.eml"), kSpam,
+                                              fixture("ham-list-discussion.eml"), fixture("spam-lenders-subject-tag.eml"),
+                                              fixture("ham-rss-feed.eml")};
+    ASSERT_EQ(detect::LoadSpamDatabase(dir_.file("spambase.dat")), 0);
+    std::vector<std::string> kept, spam;
+    for (const auto& m : mailbox)
+        (detect::IsSpam(headerTextOf(m)) > 0 ? spam : kept).push_back(m);
+    ASSERT_EQ(spam.size(), 3u);
+    ASSERT_EQ(kept.size(), 3u);
+    std::vector<std::string> keptAsStored;
+    for (const auto& m : kept)
+        keptAsStored.push_back(testsupport::WithLfLineEnds(m));
+
+    struct Transport {
+        const char* security;
+        bool implicitTls;
+    } transports[] = {{"none", false}, {"starttls", false}, {"tls", true}};
+    for (const Transport& t : transports) {
+        SCOPED_TRACE(t.security);
+        std::filesystem::remove(dir_.file("trash.dat"));
+        MailutilsServer server({{"alice", "secret", mailbox}});
+        const unsigned short port = t.implicitTls ? server.Pop3sPort() : server.Pop3Port();
+        writeSettings("127.0.0.1:" + std::to_string(port), "secret", server.CAFile(), MailutilsServer::Login("alice"), t.security);
+        perform();
+        EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+        // The server keeps the good messages untouched (its mailbox stores LF line ends); the
+        // trash holds each spam message byte for byte as it was sent, dot-stuffing undone.
+        EXPECT_EQ(server.Messages("alice"), keptAsStored);
+        EXPECT_EQ(trashedMessages(), spam);
+        EXPECT_EQ(server.Log().find("TLS established") != std::string::npos, std::string(t.security) != "none");
+    }
+    EXPECT_TRUE(Boxes().shown.empty());
+}
+
+TEST_F(MailutilsRunTest, LoginDelayIsWaitedOutAndTheRunCompletes)
+{
+    // The server refuses a second login within 2 s of the first: the run shows its reply, waits
+    // as between any two attempts, and is let in by a later attempt.
+    MailutilsServer server({{"alice", "secret", {kSpam}}}, 2);
+    writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile(), MailutilsServer::Login("alice"));
+    perform();
+    ASSERT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+    EXPECT_EQ(trashedMessages(), std::vector<std::string>{kSpam});
+
+    const std::string second = "From: Seller <seller@example.net>\r\nTo: alice@example.org\r\nSubject: artificialspam again\r\n"
+                               "Message-ID: <offer.2@example.net>\r\n\r\nStill on offer.\r\n";
+    server.AddMessage("alice", second);
+    statuses_.clear();
+    retryWaitSeconds_ = 0.5;
+    perform();
+    EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
+    EXPECT_NE(std::find_if(statuses_.begin(), statuses_.end(),
+                           [](const std::string& s) { return s.rfind("-ERR [LOGIN-DELAY]", 0) == 0; }),
+              statuses_.end())
+        << "the server's reply is shown";
+    EXPECT_TRUE(Boxes().shown.empty()) << "no password box, no failure report";
+    EXPECT_EQ(trashedMessages(), (std::vector<std::string>{kSpam, second}));
+    EXPECT_TRUE(server.Messages("alice").empty());
 }
