@@ -351,27 +351,29 @@ TEST(Pop3Tls, StartTlsRequiredButNotOffered)
 
 TEST(Pop3Tls, BytesAfterTheStlsReplyEndTheSessionUnread)
 {
-    // The "+OK" to USER arrives with the STLS reply, before any handshake: it must never be
-    // taken as the protected server's answer, and the password must never go out.
-    ScriptedServer server({Send("+OK ready\r\n"), Expect(), Send("+OK\r\nSTLS\r\n.\r\n"), Expect(),
-                           Send("+OK begin TLS\r\n+OK\r\n+OK\r\n+OK 0 0\r\n")});
-    Client client;
-    client.Security = TlsMode::StartTls;
-    client.Server = server.Address();
-    EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }),
-              "The server " + server.Address() + " sent 19 unprotected bytes before the TLS handshake; the connection was closed. They began: +OK");
-    EXPECT_FALSE(client.Connected());
-    EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA", "STLS"}));
-
-    // Agreed and refused in one go: the refusal is shown, whatever else came with it.
-    ScriptedServer refusing({Send("+OK ready\r\n"), Expect(), Send("+OK\r\nSTLS\r\n.\r\n"), Expect(),
-                             Send("+OK\r\n-ERR TLS not available\x1b[2J\r\n")});
-    Client other;
-    other.Security = TlsMode::StartTls;
-    other.Server = refusing.Address();
-    EXPECT_EQ(Raised<ESocketError>([&] { other.Open(); }),
-              "The server " + refusing.Address() +
-                  " sent 28 unprotected bytes before the TLS handshake; the connection was closed. They began: -ERR TLS not available?[2J");
+    struct Case {
+        const char* name;
+        const char* afterStls; // what arrives with the STLS reply
+        std::string error;
+    } cases[] = {
+        // The "+OK" to USER: it must never be taken as the protected server's answer, and the
+        // password must never go out.
+        {"answers to the next commands", "+OK begin TLS\r\n+OK\r\n+OK\r\n+OK 0 0\r\n",
+         " sent 19 unprotected bytes before the TLS handshake; the connection was closed. They began: +OK"},
+        // Agreed and refused in one go: the refusal is shown, control bytes and all made harmless.
+        {"a refusal after the agreement", "+OK\r\n-ERR TLS not available\x1b[2J\r\n",
+         " sent 28 unprotected bytes before the TLS handshake; the connection was closed. They began: -ERR TLS not available?[2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server({Send("+OK ready\r\n"), Expect(), Send("+OK\r\nSTLS\r\n.\r\n"), Expect(), Send(c.afterStls)});
+        Client client;
+        client.Security = TlsMode::StartTls;
+        client.Server = server.Address();
+        EXPECT_EQ(Raised<ESocketError>([&] { client.Open(); }), "The server " + server.Address() + c.error);
+        EXPECT_FALSE(client.Connected());
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA", "STLS"}));
+    }
 }
 
 TEST(Pop3Tls, PlaintextReplyWhereTheHandshakeShouldStartIsShown)

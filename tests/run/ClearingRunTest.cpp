@@ -71,6 +71,13 @@ const std::string kSpam = "From: Seller <seller@example.net>\r\nTo: alice@exampl
                           "Message-ID: <offer.1@example.net>\r\nDate: Fri, 11 Dec 2026 10:00:00 +0000\r\n\r\n"
                           "Buy now.\r\n..two dots in the message itself\r\n.\r\n";
 
+// Good mail and spam, crafted and real, alternating; dot-stuffing on both sides.
+std::vector<std::string> mixedMailbox()
+{
+    return {kHam, fixture("spam-personals-webcam.eml"), kSpam, fixture("ham-list-discussion.eml"),
+            fixture("spam-lenders-subject-tag.eml"), fixture("ham-rss-feed.eml")};
+}
+
 std::string updateMessage(const std::string& updateFile, const std::string& attachmentName)
 {
     std::string m = "From: Sorrelind Updates <updates@sorrelind.example>\r\nTo: alice@example.org\r\n"
@@ -204,9 +211,7 @@ protected:
 
 TEST_F(ClearingRunTest, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpam)
 {
-    const std::vector<std::string> mailbox = {kHam, fixture("spam-personals-webcam.eml"), kSpam,
-                                              fixture("ham-list-discussion.eml"), fixture("spam-lenders-subject-tag.eml"),
-                                              fixture("ham-rss-feed.eml")};
+    const std::vector<std::string> mailbox = mixedMailbox();
     // What the rules say about each message, with the shipped database.
     ASSERT_EQ(detect::LoadSpamDatabase(dir_.file("spambase.dat")), 0);
     std::vector<int> codes;
@@ -669,9 +674,7 @@ protected:
 
 TEST_F(MailutilsRunTest, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpamOverEveryTransport)
 {
-    const std::vector<std::string> mailbox = {kHam, fixture("spam-personals-webcam.eml"), kSpam,
-                                              fixture("ham-list-discussion.eml"), fixture("spam-lenders-subject-tag.eml"),
-                                              fixture("ham-rss-feed.eml")};
+    const std::vector<std::string> mailbox = mixedMailbox();
     ASSERT_EQ(detect::LoadSpamDatabase(dir_.file("spambase.dat")), 0);
     std::vector<std::string> kept, spam;
     for (const auto& m : mailbox)

@@ -1,5 +1,4 @@
 #include "MailutilsServer.h"
-#include "ServerProcess.h"
 
 #include <filesystem>
 #include <fstream>
@@ -45,53 +44,28 @@ std::string MailutilsServer::SkipReason()
 
 std::string MailutilsServer::Login(const std::string& user) { return user + "@pop.test"; }
 
-MailutilsServer::MailutilsServer(const std::vector<User>& users, int loginDelaySeconds)
+MailutilsServer::MailutilsServer(const std::vector<User>& users, int loginDelaySeconds) : PrivatePop3Server("/tmp/smu-XXXXXX")
 {
-    char pattern[] = "/tmp/smu-XXXXXX";
-    if (!::mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp failed");
-    state_ = pattern;
-    std::string command = ShellQuote(kScript) + " start " + ShellQuote(state_);
-    if (loginDelaySeconds > 0)
-        command += " --login-delay " + std::to_string(loginDelaySeconds);
-    for (const User& u : users) {
+    for (const User& u : users)
         for (const std::string& m : u.messages)
             AddMessage(u.name, m);
-        command += " " + ShellQuote(u.name + ":" + u.password);
-    }
-    try {
-        const StartedServer started = StartServerScript("The Mailutils server", command);
-        pop3_ = started.pop3;
-        pop3s_ = started.pop3s;
-        caFile_ = started.caFile;
-        pid_ = started.pid;
-    } catch (const std::runtime_error&) {
-        std::error_code ec;
-        fs::remove_all(state_, ec);
-        throw;
-    }
+    std::vector<std::string> options;
+    if (loginDelaySeconds > 0)
+        options = {"--login-delay", std::to_string(loginDelaySeconds)};
+    Start("The Mailutils server", kScript, options, users);
 }
 
-MailutilsServer::~MailutilsServer()
-{
-    Stop();
-    std::error_code ec;
-    fs::remove_all(state_, ec);
-}
-
-void MailutilsServer::Stop() { StopServerProcess(pid_); }
-
-std::string MailutilsServer::Log() const { return ReadFile(state_ + "/pop3d.log"); }
+std::string MailutilsServer::Log() const { return ReadFile(StateDirectory() + "/pop3d.log"); }
 
 void MailutilsServer::AddMessage(const std::string& user, const std::string& content)
 {
-    AddMaildirMessage(state_ + "/home/" + user + "/INBOX", WithLfLineEnds(content), counter_++);
+    AddMaildirMessage(StateDirectory() + "/home/" + user + "/INBOX", WithLfLineEnds(content), NextMessageNumber());
 }
 
 std::vector<std::string> MailutilsServer::Messages(const std::string& user) const
 {
     std::vector<std::string> messages;
-    for (const std::string& path : MaildirMessageFiles(state_ + "/home/" + user + "/INBOX"))
+    for (const std::string& path : MaildirMessageFiles(StateDirectory() + "/home/" + user + "/INBOX"))
         messages.push_back(ReadFile(path));
     return messages;
 }

@@ -8,51 +8,33 @@
 //   MailutilsServer server({{"alice", "secret", {"Subject: a\r\n\r\nbody\r\n"}}});
 //   client.UserName = MailutilsServer::Login("alice");
 
+#include "PrivatePop3Server.h"
+
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
 
-class MailutilsServer {
+class MailutilsServer : public PrivatePop3Server {
 public:
-    struct User {
-        std::string name;
-        std::string password;
-        std::vector<std::string> messages; // whole messages with CR LF line ends, in mailbox order
-    };
-
     // Why the server cannot run here (not root, pop3d missing); empty when it can.
     static std::string SkipReason();
     // The name a user logs in with (the server's users live in a domain of their own).
     static std::string Login(const std::string& user);
 
-    // Starts the server; throws std::runtime_error with its log when it does not start. With a
-    // login delay above 0 the server refuses a user's login within that many seconds of the
-    // last one ("-ERR [LOGIN-DELAY] ...").
+    // Starts the server with the users and their messages (CR LF line ends); throws
+    // std::runtime_error with its log when it does not start. With a login delay above 0 the
+    // server refuses a user's login within that many seconds of the last one
+    // ("-ERR [LOGIN-DELAY] ...").
     explicit MailutilsServer(const std::vector<User>& users, int loginDelaySeconds = 0);
-    ~MailutilsServer();
-    MailutilsServer(const MailutilsServer&) = delete;
-    MailutilsServer& operator=(const MailutilsServer&) = delete;
 
-    unsigned short Pop3Port() const { return pop3_; }
-    unsigned short Pop3sPort() const { return pop3s_; }
-    const std::string& CAFile() const { return caFile_; }
     // The server's log (logins, TLS sessions).
     std::string Log() const;
-
     // The messages of a user's mailbox as the server keeps them (LF line ends), in name order.
     std::vector<std::string> Messages(const std::string& user) const;
-    // Adds a message (CR LF line ends, stored with LF as the server expects).
+    // Adds a message (CR LF line ends, stored with LF as the server expects); it is seen at the
+    // next login.
     void AddMessage(const std::string& user, const std::string& content);
-    void Stop();
-
-private:
-    std::string state_;
-    std::string caFile_;
-    unsigned short pop3_ = 0, pop3s_ = 0;
-    pid_t pid_ = 0;
-    int counter_ = 0;
 };
 
 // A message with CR LF line ends as a mailbox on this system keeps it: LF line ends.

@@ -1,4 +1,4 @@
-#include "ServerProcess.h"
+#include "PrivatePop3Server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +55,14 @@ std::string Field(const std::string& line, const std::string& key)
     return line.substr(start, line.find_first_of(" \n", start) - start);
 }
 
+std::string ShellQuote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 } // namespace
 
 void AddMaildirMessage(const std::string& maildir, const std::string& content, int number)
@@ -86,39 +94,51 @@ std::vector<std::string> MaildirMessageFiles(const std::string& maildir)
     return files;
 }
 
-std::string ShellQuote(const std::string& s)
+PrivatePop3Server::PrivatePop3Server(const std::string& statePattern)
 {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    std::vector<char> pattern(statePattern.begin(), statePattern.end());
+    pattern.push_back('\0');
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    state_ = pattern.data();
 }
 
-StartedServer StartServerScript(const std::string& name, const std::string& command)
+PrivatePop3Server::~PrivatePop3Server()
 {
+    Stop();
+    std::error_code ec;
+    fs::remove_all(state_, ec);
+}
+
+void PrivatePop3Server::Start(const std::string& name, const std::string& script, const std::vector<std::string>& options,
+                              const std::vector<User>& users)
+{
+    std::string command = ShellQuote(script) + " start " + ShellQuote(state_);
+    for (const std::string& option : options)
+        command += " " + ShellQuote(option);
+    for (const User& u : users)
+        command += " " + ShellQuote(u.name + ":" + u.password);
     int status = 0;
     const std::string out = Run(command + " 2>&1", status);
     if (status != 0)
         throw std::runtime_error(name + " did not start: " + out);
-    StartedServer started;
-    started.pop3 = static_cast<unsigned short>(std::stoi(Field(out, "pop3")));
-    started.pop3s = static_cast<unsigned short>(std::stoi(Field(out, "pop3s")));
-    started.caFile = Field(out, "ca");
-    started.pid = static_cast<pid_t>(std::stol(Field(out, "pid")));
-    return started;
+    pop3_ = static_cast<unsigned short>(std::stoi(Field(out, "pop3")));
+    pop3s_ = static_cast<unsigned short>(std::stoi(Field(out, "pop3s")));
+    caFile_ = Field(out, "ca");
+    pid_ = static_cast<pid_t>(std::stol(Field(out, "pid")));
 }
 
-void StopServerProcess(pid_t& pid)
+void PrivatePop3Server::Stop()
 {
-    if (pid <= 0)
+    if (pid_ <= 0)
         return;
-    ::kill(pid, SIGTERM);
+    ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Ended(pid) && std::chrono::steady_clock::now() < deadline)
+    while (!Ended(pid_) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!Ended(pid))
-        ::kill(pid, SIGKILL);
-    pid = 0;
+    if (!Ended(pid_))
+        ::kill(pid_, SIGKILL);
+    pid_ = 0;
 }
 
 } // namespace testsupport
