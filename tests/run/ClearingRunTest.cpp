@@ -708,9 +708,9 @@ TEST_F(MailutilsRunTest, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpa
 
 TEST_F(MailutilsRunTest, LoginDelayIsWaitedOutAndTheRunCompletes)
 {
-    // The server refuses a second login within 2 s of the first: the run shows its reply, waits
+    // The server refuses a second login within 3 s of the first: the run shows its reply, waits
     // as between any two attempts, and is let in by a later attempt.
-    MailutilsServer server({{"alice", "secret", {kSpam}}}, 2);
+    MailutilsServer server({{"alice", "secret", {kSpam}}}, 3);
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile(), MailutilsServer::Login("alice"));
     perform();
     ASSERT_EQ(run_.Outcome(), run::RunOutcome::Completed);
@@ -720,7 +720,7 @@ TEST_F(MailutilsRunTest, LoginDelayIsWaitedOutAndTheRunCompletes)
                                "Message-ID: <offer.2@example.net>\r\n\r\nStill on offer.\r\n";
     server.AddMessage("alice", second);
     statuses_.clear();
-    retryWaitSeconds_ = 0.5;
+    retryWaitSeconds_ = 0.8;
     perform();
     EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
     EXPECT_NE(std::find_if(statuses_.begin(), statuses_.end(),
