@@ -218,7 +218,7 @@ def scenario_kill(work, rng):
             deadline = time.time() + 30
             while home.log().count("Setting Up") == begun and p.poll() is None and time.time() < deadline:
                 time.sleep(0.01)
-            time.sleep(rng.uniform(0.0, 1.2))
+            time.sleep(rng.uniform(0.0, 0.2))
             killed += p.poll() is None
             p.kill()
             p.wait()
@@ -253,7 +253,7 @@ class CuttingProxy:
             self.connections += 1
             server = socket.create_connection(("127.0.0.1", self.target))
             first = self.connections == 1
-            state = {"last": b"", "reply_bytes": 0, "tops": 0}
+            state = {"last": b"", "reply_bytes": 0, "tops": 0, "retr_bytes": 0}
             threading.Thread(target=self.upstream, args=(client, server, first, state), daemon=True).start()
             threading.Thread(target=self.downstream, args=(server, client, first, state), daemon=True).start()
 
@@ -284,6 +284,9 @@ class CuttingProxy:
                         return self.close(client, server)
                     state["last"] = verb
                     state["reply_bytes"] = 0
+                    # Commands in flight: bytes are counted from the first RETR on, whatever
+                    # commands follow it, so that the cut falls inside the large message.
+                    state["retr_sent"] = state.get("retr_sent", False) or verb == b"RETR"
                     if verb == b"TOP":
                         state["tops"] += 1
                     server.sendall(line + b"\r\n")
@@ -301,9 +304,11 @@ class CuttingProxy:
                     if self.stage == "mid-top" and last == b"TOP" and state["tops"] >= 4:
                         client.sendall(data[: max(1, len(data) // 2)])
                         return self.close(client, server)
-                    if self.stage == "mid-retr" and last == b"RETR" and state["reply_bytes"] + len(data) > 300_000:
-                        client.sendall(data[: 300_000 - state["reply_bytes"]])
-                        return self.close(client, server)
+                    if self.stage == "mid-retr" and state.get("retr_sent"):
+                        if state["retr_bytes"] + len(data) > 300_000:
+                            client.sendall(data[: 300_000 - state["retr_bytes"]])
+                            return self.close(client, server)
+                        state["retr_bytes"] += len(data)
                     if self.stage == "after-dele" and last == b"DELE":
                         client.sendall(data)
                         return self.close(client, server)

@@ -670,6 +670,19 @@ protected:
     std::string skipReason() override { return MailutilsServer::SkipReason(); }
 };
 
+// This server writes the unique id it hands out for UIDL into the stored message, as an
+// "X-UIDL:" header field, and delivers the message with it from then on: the messages compared
+// are the ones sent, without that field.
+std::vector<std::string> withoutUidlField(std::vector<std::string> messages)
+{
+    for (std::string& m : messages) {
+        const size_t at = m.find("\nX-UIDL: ");
+        if (at != std::string::npos)
+            m.erase(at + 1, m.find('\n', at + 1) - at);
+    }
+    return messages;
+}
+
 } // namespace
 
 TEST_F(MailutilsRunTest, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpamOverEveryTransport)
@@ -699,8 +712,8 @@ TEST_F(MailutilsRunTest, ServerKeepsExactlyTheGoodMailAndTrashHoldsExactlyTheSpa
         EXPECT_EQ(run_.Outcome(), run::RunOutcome::Completed);
         // The server keeps the good messages untouched (its mailbox stores LF line ends); the
         // trash holds each spam message byte for byte as it was sent, dot-stuffing undone.
-        EXPECT_EQ(server.Messages("alice"), keptAsStored);
-        EXPECT_EQ(trashedMessages(), spam);
+        EXPECT_EQ(withoutUidlField(server.Messages("alice")), keptAsStored);
+        EXPECT_EQ(withoutUidlField(trashedMessages()), spam);
         EXPECT_EQ(server.Log().find("TLS established") != std::string::npos, std::string(t.security) != "none");
     }
     EXPECT_TRUE(Boxes().shown.empty());
@@ -714,7 +727,7 @@ TEST_F(MailutilsRunTest, LoginDelayIsWaitedOutAndTheRunCompletes)
     writeSettings("127.0.0.1:" + std::to_string(server.Pop3Port()), "secret", server.CAFile(), MailutilsServer::Login("alice"));
     perform();
     ASSERT_EQ(run_.Outcome(), run::RunOutcome::Completed);
-    EXPECT_EQ(trashedMessages(), std::vector<std::string>{kSpam});
+    EXPECT_EQ(withoutUidlField(trashedMessages()), std::vector<std::string>{kSpam});
 
     const std::string second = "From: Seller <seller@example.net>\r\nTo: alice@example.org\r\nSubject: artificialspam again\r\n"
                                "Message-ID: <offer.2@example.net>\r\n\r\nStill on offer.\r\n";
@@ -728,6 +741,6 @@ TEST_F(MailutilsRunTest, LoginDelayIsWaitedOutAndTheRunCompletes)
               statuses_.end())
         << "the server's reply is shown";
     EXPECT_TRUE(Boxes().shown.empty()) << "no password box, no failure report";
-    EXPECT_EQ(trashedMessages(), (std::vector<std::string>{kSpam, second}));
+    EXPECT_EQ(withoutUidlField(trashedMessages()), (std::vector<std::string>{kSpam, second}));
     EXPECT_TRUE(server.Messages("alice").empty());
 }
