@@ -325,11 +325,16 @@ void ClearingRun::ProgressStatus(int num)
     raise(Events.grandTotal, "Grand total: " + StatisticsText());
 }
 
+std::string ClearingRun::UniqueIdOf(int num) const
+{
+    return static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : std::string();
+}
+
 void ClearingRun::NextInfoUpdated(int num)
 {
     raise(Events.classified, 0);
     const std::string headerText = HeaderTextOf(msRemotePOP1.Info().Items(num).Headers);
-    const std::string uniqueId = static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : "";
+    const std::string uniqueId = UniqueIdOf(num);
     // A message an earlier attempt of this run has counted is not counted again, nor one whose
     // record an earlier run has put into the trash: it was counted when that happened.
     const bool inTrash = journal_.Holds(uniqueId);
@@ -413,8 +418,7 @@ void ClearingRun::MessageEnd(int num, bool complete)
         return;
     }
     if (spamCode > 0) {
-        const TrashRecordPlace place = trash_.Commit();
-        journal_.Add(static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : "", place);
+        trash_.Commit([&](const TrashRecordPlace& place) { journal_.Add(UniqueIdOf(num), place); });
     } else if (spamCode == detect::spamcode::kDatabaseUpdate) {
         const bool forged = updateTooLarge_ ? false : ApplyUpdateMessage(updateText_);
         if (updateTooLarge_)
@@ -424,8 +428,7 @@ void ClearingRun::MessageEnd(int num, bool complete)
             base::WriteLog("Forged database update: the message is spam");
             trash_.Begin(detect::spamcode::kForgedUpdate);
             trash_.Write(updateText_);
-            const TrashRecordPlace place = trash_.Commit();
-            journal_.Add(static_cast<size_t>(num) < uniqueIds_.size() ? uniqueIds_[static_cast<size_t>(num)] : "", place);
+            trash_.Commit([&](const TrashRecordPlace& place) { journal_.Add(UniqueIdOf(num), place); });
             spamsThisRun_ += 1;
             settings::Settings().spamTotal += 1;
             ProgressStatus(num);

@@ -185,6 +185,8 @@ private:
     std::string updateText_;
     bool updateTooLarge_ = false;
     std::vector<std::string> uniqueIds_;
+    // The server's unique id of message `num` (0-based), "" where it has none.
+    std::string UniqueIdOf(int num) const;
     std::set<std::string> counted_;
     net::TagRas* ras_ = nullptr;
     int attempts_ = 0;

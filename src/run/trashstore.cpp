@@ -153,12 +153,16 @@ void TrashWriter::Write(std::string_view bytes)
         logged_.append(bytes.substr(0, kLoggedMessageBytes - logged_.size()));
 }
 
-TrashRecordPlace TrashWriter::Commit()
+TrashRecordPlace TrashWriter::Commit(const std::function<void(const TrashRecordPlace&)>& complete)
 {
     if (fd_ < 0)
         throw TrashWriteError("No trash record is being written");
     Put("\r\n");
     const TrashRecordPlace place{recordStart_, written_, hash_};
+    // Named before the file is closed: should the close fail, the record is cut back below and
+    // the journal line, whose record the trash then does not hold, counts for nothing.
+    if (complete)
+        complete(place);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {

@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,10 @@ public:
     // Appends message bytes (dot-stuffing already removed).
     void Write(std::string_view bytes);
     // Ends the record, logs the message (its first kLoggedMessageBytes) and tells where it lies.
-    TrashRecordPlace Commit();
+    // `complete` (may be empty) is told the place as soon as the record's last byte is written,
+    // before anything else is done: the trash journal names the record at once, so that a crash
+    // in what follows cannot leave a whole record that no journal line names.
+    TrashRecordPlace Commit(const std::function<void(const TrashRecordPlace&)>& complete = {});
     // Cuts an unfinished record back; nothing when none is open.
     void Abort();
     // Forces every record written since the last Sync to disk: trash.dat and its directory.
