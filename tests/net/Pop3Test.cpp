@@ -258,8 +258,9 @@ TEST(Pop3Transfer, MessageShortOfItsSizeIsNeitherSavedNorDeleted)
                 EXPECT_TRUE(saved.empty());
                 EXPECT_NE(server.Received().back(), "DELE 1");
             }
-            if (streamed)
+            if (streamed) {
                 EXPECT_EQ(ends, std::vector<bool>{c.error.empty()});
+            }
         }
     }
 }
