@@ -37,7 +37,7 @@ TEST(ProfileFile, ReadsFollowTheLenientFileRules)
         {"empty value is a value", "[A]\r\nk=\r\n", "A", "k", ""},
         {"long value is cut", "[A]\r\nk=" + longValue + "\r\n", "A", "k", longValue.substr(0, 1023)},
         {"NUL ends a value", std::string("[A]\r\nk=ab\0cd\r\n", 14), "A", "k", "ab"},
-        {"binary garbage is skipped", std::string("\xff\xfe\x01[A\x00\r\n[A]\r\n\x7f\x80 junk\r\nk=ok\r\n", 30), "A", "k", "ok"},
+        {"binary garbage is skipped", std::string("\xff\xfe\x01[A\x00\r\n[A]\r\n\x7f\x80 junk\r\nk=ok\r\n", 28), "A", "k", "ok"},
         {"comment lines are skipped", "[A]\r\n;k=no\r\nk=yes\r\n", "A", "k", "yes"},
     };
     TempDir dir;
