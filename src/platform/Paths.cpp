@@ -30,8 +30,8 @@ std::string homeDirectory()
     return home.empty() ? std::string("/tmp") : home;
 }
 
-// A base directory of the desktop: the variable when it holds an absolute path (the base
-// directory specification ignores relative ones), else the fallback under the home directory.
+// A base directory of the desktop: the variable when it holds an absolute path (the desktop's
+// base-directory rules ignore relative ones), else the fallback under the home directory.
 std::string xdgBaseDirectory(const char* variable, const char* fallbackUnderHome)
 {
     const std::string dir = envOrEmpty(variable);
